@@ -1,0 +1,22 @@
+# Every dependency comes from Debian 12's packages (scripts/install-deps).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Boost 1.81 EXACT REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(SECP256K1 REQUIRED IMPORTED_TARGET libsecp256k1)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+
+if(TAVRO_BUILD_HOST)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+endif()
+if(TAVRO_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(TAVRO_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
