@@ -1,0 +1,102 @@
+import { describe, expect, it, vi } from 'vitest';
+import { BridgeClient, type Transport } from './client';
+
+/** A transport that records request texts and answers nothing by itself. */
+function recordingTransport() {
+  const sent: string[] = [];
+  const transport: Transport = {
+    send: (text) => {
+      sent.push(text);
+      return Promise.resolve(undefined);
+    },
+  };
+  return { sent, transport };
+}
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe('BridgeClient framing', () => {
+  it('numbers each request and sends command and arguments as one JSON text', async () => {
+    const { sent, transport } = recordingTransport();
+    const client = new BridgeClient(transport);
+    void client.call('engine.init');
+    void client.call('save_escrow_cert', { cert: 'ab' });
+    await flush();
+    expect(sent.map((text) => JSON.parse(text))).toEqual([
+      { id: 1, cmd: 'engine.init', args: {} },
+      { id: 2, cmd: 'save_escrow_cert', args: { cert: 'ab' } },
+    ]);
+  });
+
+  it('matches answers to requests by id, in any order', async () => {
+    const { transport } = recordingTransport();
+    const client = new BridgeClient(transport);
+    const first = client.call('engine.exists');
+    const second = client.call('engine.loadNodeSettings');
+    client.receive('{"id":2,"ok":true,"result":{"url":"wss://x","networkId":"mainnet"}}');
+    client.receive('{"id":1,"ok":true,"result":false}');
+    await expect(first).resolves.toBe(false);
+    await expect(second).resolves.toEqual({ url: 'wss://x', networkId: 'mainnet' });
+  });
+
+  it('takes the answer returned by the transport itself', async () => {
+    const client = new BridgeClient({
+      send: async (text) => JSON.stringify({ id: JSON.parse(text).id, ok: true, result: 'tavro' }),
+    });
+    await expect(client.call('engine.init')).resolves.toBe('tavro');
+  });
+});
+
+describe('BridgeClient errors', () => {
+  it.each([
+    ['a message, unchanged', '{"id":1,"ok":false,"error":"[sign] escrow cert is not 128 hex characters"}', '[sign] escrow cert is not 128 hex characters'],
+    ['an empty message', '{"id":1,"ok":false,"error":""}', ''],
+    ['no message at all', '{"id":1,"ok":false}', ''],
+  ])('rejects an error answer with %s', async (_label, answer, message) => {
+    const client = new BridgeClient(recordingTransport().transport);
+    const call = client.call('engine.open', { password: 'x' });
+    client.receive(answer);
+    await expect(call).rejects.toThrowError(new Error(message));
+  });
+
+  it('rejects with the transport failure', async () => {
+    const client = new BridgeClient({ send: () => Promise.reject('command not allowed: dialog_save') });
+    await expect(client.call('dialog_save')).rejects.toThrowError('command not allowed: dialog_save');
+  });
+
+  it('ignores malformed texts, unknown ids and answers without an id', async () => {
+    const client = new BridgeClient(recordingTransport().transport);
+    const call = client.call('engine.init');
+    const settled = vi.fn();
+    call.then(settled, settled);
+    for (const text of ['not json', '[1,2]', 'null', '{"id":7,"ok":true}', '{"id":null,"ok":false,"error":"bad"}', '{"event":"state"}']) {
+      client.receive(text);
+    }
+    await flush();
+    expect(settled).not.toHaveBeenCalled();
+    client.receive('{"id":1,"ok":true}');
+    await expect(call).resolves.toBeNull();
+  });
+
+  it('fails every waiting request when the connection is lost', async () => {
+    const client = new BridgeClient(recordingTransport().transport);
+    const calls = [client.call('engine.init'), client.call('engine.exists')];
+    client.failAll('gone');
+    for (const call of calls) await expect(call).rejects.toThrowError('gone');
+  });
+});
+
+describe('BridgeClient state pushes', () => {
+  it('keeps the latest snapshot and tells subscribers until they leave', () => {
+    const client = new BridgeClient(recordingTransport().transport);
+    expect(client.state).toBeUndefined();
+    const seen: unknown[] = [];
+    const leave = client.subscribe((state) => seen.push(state.conn));
+    client.receive('{"event":"state","state":{"conn":"connecting","synced":false}}');
+    client.receive('{"event":"state","state":{"conn":"connected","synced":true}}');
+    leave();
+    client.receive('{"event":"state","state":{"conn":"disconnected"}}');
+    expect(seen).toEqual(['connecting', 'connected']);
+    expect(client.state).toEqual({ conn: 'disconnected' });
+  });
+});

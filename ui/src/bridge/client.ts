@@ -1,0 +1,95 @@
+// The page's end of the bridge: numbers requests, matches answers to them and
+// keeps the latest engine state snapshot pushed by the native side.
+
+import type { EngineState } from './engine-state';
+
+/** Carries request texts to the native side. An answer may come back as the
+ *  resolved value (the window's message handler) or later through
+ *  `BridgeClient.receive` (the development server's WebSocket). */
+export interface Transport {
+  send(text: string): Promise<string | undefined>;
+}
+
+type Pending = { resolve: (value: unknown) => void; reject: (error: Error) => void };
+type StateListener = (state: EngineState) => void;
+
+export class BridgeClient {
+  private nextId = 1;
+  private readonly pending = new Map<number, Pending>();
+  private readonly listeners = new Set<StateListener>();
+  private latest: EngineState | undefined;
+
+  constructor(private readonly transport: Transport) {}
+
+  /** Sends `cmd` with `args`; resolves with the answer's result, rejects with
+   *  an Error carrying the answer's message unchanged. */
+  call(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    const id = this.nextId++;
+    const answer = new Promise<unknown>((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+    });
+    this.transport.send(JSON.stringify({ id, cmd, args })).then(
+      (reply) => {
+        if (reply !== undefined) this.receive(reply);
+      },
+      (error: unknown) => this.settle(id, undefined, errorFrom(error)),
+    );
+    return answer;
+  }
+
+  /** Takes one text from the native side: an answer or a state push. Texts
+   *  that are neither are dropped. */
+  receive(text: string): void {
+    let message: unknown;
+    try {
+      message = JSON.parse(text);
+    } catch {
+      return;
+    }
+    if (!isObject(message)) return;
+    if (message.event === 'state' && isObject(message.state)) {
+      this.latest = message.state as EngineState;
+      for (const listener of [...this.listeners]) listener(this.latest);
+      return;
+    }
+    if (typeof message.id !== 'number') return;
+    if (message.ok === true) {
+      this.settle(message.id, message.result ?? null);
+    } else {
+      const text = typeof message.error === 'string' ? message.error : '';
+      this.settle(message.id, undefined, new Error(text));
+    }
+  }
+
+  /** Rejects every request still waiting, e.g. when the connection is lost. */
+  failAll(message: string): void {
+    for (const id of [...this.pending.keys()]) this.settle(id, undefined, new Error(message));
+  }
+
+  /** The latest state snapshot, or undefined before the first push. */
+  get state(): EngineState | undefined {
+    return this.latest;
+  }
+
+  subscribe(listener: StateListener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private settle(id: number, result: unknown, error?: Error): void {
+    const waiting = this.pending.get(id);
+    if (!waiting) return;
+    this.pending.delete(id);
+    if (error) waiting.reject(error);
+    else waiting.resolve(result);
+  }
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function errorFrom(value: unknown): Error {
+  if (value instanceof Error) return value;
+  return new Error(typeof value === 'string' ? value : '');
+}

@@ -1,0 +1,86 @@
+// A modal dialog over a dimmed, blurred backdrop. Closes on its close button,
+// on Escape anywhere in the window and on a press on the backdrop itself.
+// Keeps Tab inside the panel and gives focus back when it closes.
+
+import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+
+export type OverlaySize = 'sm' | 'md' | 'lg';
+
+export interface OverlayFrameProps {
+  title: string;
+  onClose: () => void;
+  size?: OverlaySize;
+  children?: ReactNode;
+}
+
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), ' +
+  'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayFrameProps) {
+  const panel = useRef<HTMLDivElement>(null);
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useEffect(() => {
+    const before = document.activeElement;
+    if (!before || before === document.body) panel.current?.focus();
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.key === 'Escape') closeRef.current();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      if (before instanceof HTMLElement && before !== document.body && before.isConnected) {
+        before.focus();
+      }
+    };
+  }, []);
+
+  const onBackdropDown = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.target === event.currentTarget) onClose();
+  };
+
+  const trapTab = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Tab' || !panel.current) return;
+    const items = [...panel.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
+    if (items.length === 0) {
+      event.preventDefault();
+      panel.current.focus();
+      return;
+    }
+    const first = items[0];
+    const last = items[items.length - 1];
+    const active = document.activeElement;
+    const inside = active instanceof Node && panel.current.contains(active);
+    if (event.shiftKey && (active === first || !inside || active === panel.current)) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && (active === last || !inside)) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
+
+  return (
+    <div className="overlay-backdrop" onMouseDown={onBackdropDown}>
+      <div
+        ref={panel}
+        className={`overlay-panel overlay-${size}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        tabIndex={-1}
+        onKeyDown={trapTab}
+      >
+        <div className="overlay-head">
+          <h2>{title}</h2>
+          <button type="button" className="overlay-close" aria-label="Close" onClick={onClose}>
+            ✕
+          </button>
+        </div>
+        <div className="overlay-body">{children}</div>
+      </div>
+    </div>
+  );
+}
