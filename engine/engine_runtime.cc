@@ -1,0 +1,66 @@
+#include "engine/engine_runtime.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "sdk/error.h"
+#include "tavro/build_settings.h"
+
+namespace tavro::engine {
+
+std::filesystem::path defaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "tavro-wallet";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) throw Error("Could not find the data folder: HOME is not set.");
+  return std::filesystem::path(home) / ".local" / "share" / "tavro-wallet";
+}
+
+namespace {
+
+std::filesystem::path prepareDataDir(std::filesystem::path dir) {
+  if (dir.empty()) dir = defaultDataDir();
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) throw Error("Could not create the data folder " + dir.string() + ": " + error.message());
+  // Wallet data is for this user only.
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                               error);
+  return dir;
+}
+
+}  // namespace
+
+EngineRuntime::EngineRuntime(EngineRuntimeOptions options)
+    : dataDir_(prepareDataDir(std::move(options.dataDir))),
+      store_(std::make_unique<KeyValueStore>(dataDir_ / "store.db")),
+      engine_(std::make_unique<WalletEngine>(
+          io_.get_executor(), *store_,
+          EngineConfig{dataDir_, options.devnetWebOrigin.empty() ? std::string(build::kDevnetWebOrigin)
+                                                                 : std::move(options.devnetWebOrigin)},
+          std::move(options.dependencies))),
+      work_(boost::asio::make_work_guard(io_)),
+      thread_([this] {
+        // A handler that lets an exception escape is a bug; report it and keep
+        // the engine thread serving the others.
+        while (true) {
+          try {
+            io_.run();
+            return;
+          } catch (const std::exception& error) {
+            std::cerr << "[wallet] engine handler failed: " << error.what() << std::endl;
+          }
+        }
+      }) {}
+
+EngineRuntime::~EngineRuntime() {
+  work_.reset();
+  io_.stop();
+  if (thread_.joinable()) thread_.join();
+  // The engine's timers and sockets belong to io_, so the engine goes first;
+  // coroutines still queued are destroyed with io_ and never resumed.
+  engine_.reset();
+  store_.reset();
+}
+
+}  // namespace tavro::engine

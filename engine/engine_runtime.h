@@ -1,0 +1,78 @@
+// The engine thread and what lives on it: one io_context (the engine's
+// event thread), the KeyValueStore in the data folder and the WalletEngine.
+//
+// Construction opens the store and starts the thread; destruction stops the
+// thread and joins it. Callers on other threads reach the engine only
+// through post() and spawn(), never by touching it directly.
+#pragma once
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/key_value_store.h"
+#include "engine/wallet_engine.h"
+
+namespace tavro::engine {
+
+struct EngineRuntimeOptions {
+  // The data folder; empty: $XDG_DATA_HOME/tavro-wallet, else
+  // ~/.local/share/tavro-wallet. Created when absent.
+  std::filesystem::path dataDir;
+  // Web services and IPFS gateway of the devnet; empty: the build setting.
+  std::string devnetWebOrigin;
+  EngineDependencies dependencies;
+};
+
+// The default data folder from the environment (XDG_DATA_HOME, else HOME).
+std::filesystem::path defaultDataDir();
+
+class EngineRuntime {
+ public:
+  explicit EngineRuntime(EngineRuntimeOptions options = {});
+  ~EngineRuntime();
+  EngineRuntime(const EngineRuntime&) = delete;
+  EngineRuntime& operator=(const EngineRuntime&) = delete;
+
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  boost::asio::any_io_executor executor() { return io_.get_executor(); }
+
+  // Only on the engine thread.
+  WalletEngine& engine() { return *engine_; }
+  KeyValueStore& store() { return *store_; }
+
+  // Runs `task` on the engine thread.
+  void post(std::function<void()> task) { boost::asio::post(io_, std::move(task)); }
+
+  // Runs `operation(engine)` as a coroutine on the engine thread and calls
+  // `done(error, result)` there when it finishes (error null on success).
+  template <typename T, typename Operation, typename Done>
+  void spawn(Operation operation, Done done) {
+    boost::asio::co_spawn(
+        io_, [this, operation = std::move(operation)]() mutable -> boost::asio::awaitable<T> {
+          co_return co_await operation(*engine_);
+        },
+        std::move(done));
+  }
+
+  bool onEngineThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+ private:
+  std::filesystem::path dataDir_;
+  boost::asio::io_context io_;
+  std::unique_ptr<KeyValueStore> store_;
+  std::unique_ptr<WalletEngine> engine_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+  std::thread thread_;
+};
+
+}  // namespace tavro::engine

@@ -1,0 +1,112 @@
+// The wallet engine's state as a whole. Every field is read and written on
+// the engine thread only; operations of the engine change it and then emit.
+#pragma once
+
+#include <boost/asio/steady_timer.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/node_settings.h"
+#include "sdk/types.h"
+#include "sdk/wallet.h"
+
+namespace tavro::engine {
+
+using sdk::DaaScore;
+using sdk::Tavi;
+
+// Connection to the node: "disconnected", "connecting", "connected".
+enum class ConnectionState { Disconnected, Connecting, Connected };
+const char* toString(ConnectionState state);
+
+// One wallet (account) of the open wallet file.
+struct WalletSummary {
+  std::string accountId;
+  std::optional<std::string> prvKeyDataId;
+  std::string alias;
+  std::optional<std::string> receiveAddress;
+  bool hasSeed = false;
+  std::optional<Tavi> balanceTavi;  // none until the totals were read
+};
+
+struct Balance {
+  Tavi mature = 0;
+  Tavi pending = 0;
+};
+
+// The wallet's chat identity: receive key 0 of the open account.
+struct ChatKey {
+  std::string owner;          // account id "|" network id
+  std::string address;
+  std::string privateKeyHex;  // secret: wiped on lock
+};
+
+// The current or last consolidation run; the fields lock() relies on.
+struct ConsolidateRun {
+  bool running = false;
+  bool stopRequested = false;
+};
+
+struct CapsCacheEntry {
+  std::vector<std::string> pubkeys;
+  std::chrono::steady_clock::time_point ts;
+};
+
+// What getStatus() returns.
+struct EngineStatus {
+  bool initialized = false;
+  std::optional<std::string> addressPrefix;
+  ConnectionState conn = ConnectionState::Disconnected;
+  bool synced = false;
+};
+
+struct EngineState {
+  bool sdkReady = false;
+
+  std::shared_ptr<sdk::Wallet> wallet;         // for the current node endpoint
+  std::optional<std::string> walletEndpoint;   // url "|" network id of `wallet`
+  NodeSettings nodeSettings = defaultNode();
+  std::string networkId = "mainnet";
+  std::optional<std::string> addressPrefix;
+
+  ConnectionState conn = ConnectionState::Disconnected;
+  bool synced = false;
+  bool scanning = false;
+  std::optional<DaaScore> nodeDaa;
+  std::optional<bool> hasUtxoIndex;
+
+  uint64_t eventCount = 0;
+  std::deque<std::string> lastEventTypes;  // at most 10, oldest first
+  std::optional<std::string> activateError;
+
+  std::vector<WalletSummary> wallets;
+  std::map<std::string, sdk::AccountDescriptor> descriptorCache;
+  std::optional<std::string> switchingWallet;
+  std::optional<std::string> accountId;    // set exactly while a wallet is open
+  std::optional<std::string> signingSecret;  // the password, held while open
+
+  std::optional<std::string> receiveAddress;
+  std::vector<std::string> receiveAddresses;
+  std::vector<std::string> accountAddresses;
+
+  Balance balance;
+  bool gotBalanceEvent = false;
+  DaaScore coinbaseMaturity = 1000;
+  DaaScore userTxMaturity = 16;
+
+  bool txInFlight = false;
+  std::optional<ConsolidateRun> consolidateRun;
+  std::optional<ChatKey> chatKeyCache;
+  std::set<std::string> aiSpentOutpoints;
+  std::map<std::string, CapsCacheEntry> capsCache;
+  std::optional<std::string> holderRewardAddress;
+};
+
+}  // namespace tavro::engine

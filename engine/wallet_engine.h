@@ -1,0 +1,169 @@
+// The wallet engine: the one service object behind every screen. It alone
+// talks to the chain SDK, the node and the KeyValueStore; screens read its
+// state and call its operations, and learn of every change through its
+// change events (emit()).
+//
+// Threading: every member is used on the engine thread (the executor given
+// at construction) only. Operations are coroutines that interleave only where
+// they co_await; there are no locks. Operations are split by topic into
+// wallet_engine_<topic>.cc units.
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "engine/key_value_store.h"
+#include "engine/shared_completion.h"
+
+namespace tavro::engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+// Everything the engine gets from outside, replaceable by tests.
+struct EngineDependencies {
+  // Makes the SDK wallet for one node endpoint (default: sdk::Wallet::create).
+  using WalletFactory =
+      std::function<std::unique_ptr<sdk::Wallet>(boost::asio::any_io_executor, sdk::WalletOptions)>;
+  // Loads and initialises the chain SDK (default: the crypto libraries' own
+  // initialisation); throws tavro::Error with the reason on failure.
+  using SdkLoader = std::function<boost::asio::awaitable<void>()>;
+  // Address text for a private key (64 hex digits) on a network.
+  using AddressOf = std::function<std::string(const std::string& privateKeyHex, const std::string& networkId)>;
+  // Receives the engine's diagnostic lines, each beginning "[wallet]"
+  // (default: standard error). Lines never carry secrets.
+  using LogSink = std::function<void(LogLevel, const std::string& line)>;
+  // Waits on the engine thread (default: a steady_timer).
+  using Sleep = std::function<boost::asio::awaitable<void>(std::chrono::milliseconds)>;
+
+  WalletFactory walletFactory;
+  SdkLoader loadSdk;
+  AddressOf addressOf;
+  LogSink log;
+  Sleep sleep;
+
+  // Fills every empty member with its default.
+  static EngineDependencies withDefaults(EngineDependencies given = {});
+};
+
+// Settings of one run of the program (never stored).
+struct EngineConfig {
+  std::filesystem::path dataDir;   // holds the SDK wallet file
+  std::string devnetWebOrigin;     // web services and IPFS gateway on devnet
+};
+
+class WalletEngine {
+ public:
+  using Listener = std::function<void()>;
+
+  static constexpr int kLockWaitChecks = 60;
+  static constexpr std::chrono::milliseconds kLockWaitInterval{250};
+
+  WalletEngine(boost::asio::any_io_executor executor, KeyValueStore& store, EngineConfig config,
+               EngineDependencies dependencies = {});
+  ~WalletEngine();
+  WalletEngine(const WalletEngine&) = delete;
+  WalletEngine& operator=(const WalletEngine&) = delete;
+
+  // --- start-up and change events (wallet_engine_lifecycle.cc) ---
+
+  // Loads the SDK once. Concurrent callers share one load; after a failure
+  // the next call starts a new one. Finishes at once when already loaded.
+  boost::asio::awaitable<void> init();
+
+  // Adds a change listener; the returned function removes it again.
+  // Listeners run synchronously in the order they were added.
+  std::function<void()> subscribe(Listener listener);
+  void emit();
+
+  EngineStatus getStatus() const;
+
+  // --- read-only view ---
+  const EngineState& state() const { return state_; }
+  bool isInitialized() const { return state_.sdkReady; }
+  bool isOpen() const { return state_.accountId.has_value(); }
+  const std::optional<std::string>& accountId() const { return state_.accountId; }
+  const std::string& networkId() const { return state_.networkId; }
+  size_t walletCount() const { return state_.wallets.size(); }
+  const WalletSummary* activeWallet() const;
+  Tavi totalBalanceTavi() const;
+
+  const EngineConfig& config() const { return config_; }
+  KeyValueStore& store() { return store_; }
+  const boost::asio::any_io_executor& executor() const { return executor_; }
+
+  // The state for the engine's own operation units and for tests that set
+  // up a scenario; never touched off the engine thread.
+  EngineState& mutableState() { return state_; }
+
+  // --- the SDK wallet object (wallet_engine_wallet.cc) ---
+
+  // Makes sure an SDK wallet exists for nodeSettings; throws the "not
+  // initialised" error before init() has finished.
+  void ensureWallet();
+  // Makes a new SDK wallet for `settings` (dropping an earlier one) and
+  // attaches the event handler.
+  void buildWallet(const NodeSettings& settings);
+  // Registers the engine's handler of the SDK wallet's events; nothing when
+  // there is no wallet.
+  void attachEvents();
+
+  // --- locking (wallet_engine_lock.cc) ---
+
+  // Closes the active wallet and clears every secret; never fails.
+  boost::asio::awaitable<void> lock();
+
+  // --- node (wallet_engine_node.cc) ---
+
+  // Uses `settings` from the next open on; locks an open wallet when the
+  // endpoint changes.
+  boost::asio::awaitable<void> setNode(NodeSettings settings);
+  void stopStatusPoll();
+
+  // --- registry (wallet_engine_registry.cc) ---
+
+  // Whether the SDK wallet file "main" exists.
+  boost::asio::awaitable<bool> exists();
+
+  // Throws the "not initialised" error unless init() has finished.
+  void requireSdk() const;
+
+ private:
+  boost::asio::awaitable<void> loadSdk();
+  boost::asio::awaitable<void> runInit(std::shared_ptr<SharedCompletion> run);
+  void probeAddressPrefix();
+  void handleWalletEvent(const sdk::WalletEvent& event);
+  void log(LogLevel level, const std::string& line) const;
+  static void cancelTimer(std::unique_ptr<boost::asio::steady_timer>& timer);
+
+  boost::asio::any_io_executor executor_;
+  KeyValueStore& store_;
+  EngineConfig config_;
+  EngineDependencies deps_;
+  EngineState state_;
+
+  std::shared_ptr<SharedCompletion> initPromise_;
+  std::vector<std::pair<uint64_t, Listener>> listeners_;
+  uint64_t nextListenerId_ = 0;
+
+  std::unique_ptr<boost::asio::steady_timer> pollTimer_;
+  std::unique_ptr<boost::asio::steady_timer> scanTimer_;
+  std::unique_ptr<boost::asio::steady_timer> fallbackTimer_;
+};
+
+// The message of every operation that needs the SDK before start-up.
+inline constexpr char kSdkNotInitialized[] = "Wallet SDK is not initialized.";
+
+// The fixed key whose mainnet address shows the SDK's address prefix.
+inline constexpr char kPrefixProbeKey[] = "0000000000000000000000000000000000000000000000000000000000000001";
+
+}  // namespace tavro::engine

@@ -1,0 +1,135 @@
+// Start-up, change events and the status snapshot.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include <algorithm>
+#include <numeric>
+
+#include "engine/wallet_engine.h"
+#include "sdk/error.h"
+#include "sdk/secure_memory.h"
+
+namespace tavro::engine {
+
+const char* toString(ConnectionState state) {
+  switch (state) {
+    case ConnectionState::Connected:
+      return "connected";
+    case ConnectionState::Connecting:
+      return "connecting";
+    case ConnectionState::Disconnected:
+      break;
+  }
+  return "disconnected";
+}
+
+WalletEngine::WalletEngine(boost::asio::any_io_executor executor, KeyValueStore& store, EngineConfig config,
+                           EngineDependencies dependencies)
+    : executor_(std::move(executor)),
+      store_(store),
+      config_(std::move(config)),
+      deps_(EngineDependencies::withDefaults(std::move(dependencies))) {}
+
+WalletEngine::~WalletEngine() {
+  if (state_.signingSecret) sdk::secureWipe(*state_.signingSecret);
+  if (state_.chatKeyCache) sdk::secureWipe(state_.chatKeyCache->privateKeyHex);
+}
+
+boost::asio::awaitable<void> WalletEngine::init() {
+  if (state_.sdkReady) co_return;
+  if (!initPromise_) {
+    initPromise_ = std::make_shared<SharedCompletion>(executor_);
+    boost::asio::co_spawn(executor_, runInit(initPromise_), boost::asio::detached);
+  }
+  std::shared_ptr<SharedCompletion> run = initPromise_;
+  co_await run->wait();
+}
+
+boost::asio::awaitable<void> WalletEngine::runInit(std::shared_ptr<SharedCompletion> run) {
+  std::exception_ptr failure;
+  try {
+    co_await loadSdk();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A failed start-up is forgotten before anyone hears of it, so the next
+  // init() starts afresh.
+  if (failure && initPromise_ == run) initPromise_.reset();
+  run->complete(failure);
+}
+
+boost::asio::awaitable<void> WalletEngine::loadSdk() {
+  co_await deps_.loadSdk();
+  probeAddressPrefix();
+  state_.sdkReady = true;
+  emit();
+}
+
+void WalletEngine::probeAddressPrefix() {
+  try {
+    std::string address = deps_.addressOf(kPrefixProbeKey, "mainnet");
+    std::string prefix = address.substr(0, address.find(':'));
+    state_.addressPrefix = prefix.empty() ? std::nullopt : std::optional<std::string>(prefix);
+    if (prefix == "tavro") {
+      log(LogLevel::Info, "[wallet] address prefix verified: " + prefix);
+    } else {
+      log(LogLevel::Warning, "[wallet] unexpected address prefix (expected 'tavro'): " + prefix);
+    }
+  } catch (const std::exception& error) {
+    log(LogLevel::Error, std::string("[wallet] prefix verification failed ") + error.what());
+  }
+}
+
+void WalletEngine::requireSdk() const {
+  if (!state_.sdkReady) throw Error(kSdkNotInitialized);
+}
+
+std::function<void()> WalletEngine::subscribe(Listener listener) {
+  uint64_t id = nextListenerId_++;
+  listeners_.emplace_back(id, std::move(listener));
+  return [this, id] {
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+  };
+}
+
+void WalletEngine::emit() {
+  // A listener may unsubscribe itself or others while we call them; walk by
+  // id so that a removed listener is never called again.
+  uint64_t lastId = nextListenerId_;
+  uint64_t nextToCall = 0;
+  while (true) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const auto& entry) { return entry.first >= nextToCall && entry.first < lastId; });
+    if (it == listeners_.end()) break;
+    nextToCall = it->first + 1;
+    Listener listener = it->second;
+    listener();
+  }
+}
+
+EngineStatus WalletEngine::getStatus() const {
+  return {state_.sdkReady, state_.addressPrefix, state_.conn, state_.synced};
+}
+
+const WalletSummary* WalletEngine::activeWallet() const {
+  if (!state_.accountId) return nullptr;
+  for (const WalletSummary& summary : state_.wallets) {
+    if (summary.accountId == *state_.accountId) return &summary;
+  }
+  return nullptr;
+}
+
+Tavi WalletEngine::totalBalanceTavi() const {
+  return std::accumulate(state_.wallets.begin(), state_.wallets.end(), Tavi{0},
+                         [](Tavi sum, const WalletSummary& w) { return sum + w.balanceTavi.value_or(0); });
+}
+
+void WalletEngine::log(LogLevel level, const std::string& line) const { deps_.log(level, line); }
+
+void WalletEngine::cancelTimer(std::unique_ptr<boost::asio::steady_timer>& timer) {
+  if (!timer) return;
+  timer->cancel();
+  timer.reset();
+}
+
+}  // namespace tavro::engine

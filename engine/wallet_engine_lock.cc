@@ -1,0 +1,55 @@
+// Locking: closes the active wallet and clears every secret.
+#include "engine/wallet_engine.h"
+#include "sdk/secure_memory.h"
+
+namespace tavro::engine {
+
+boost::asio::awaitable<void> WalletEngine::lock() {
+  if (state_.consolidateRun && state_.consolidateRun->running) {
+    state_.consolidateRun->stopRequested = true;
+    emit();
+    for (int check = 0; check < kLockWaitChecks; ++check) {
+      if (!state_.consolidateRun || !state_.consolidateRun->running) break;
+      co_await deps_.sleep(kLockWaitInterval);
+    }
+  }
+
+  stopStatusPoll();
+  cancelTimer(scanTimer_);
+  cancelTimer(fallbackTimer_);
+
+  state_.gotBalanceEvent = false;
+  state_.accountAddresses.clear();
+  state_.accountId.reset();
+  if (state_.signingSecret) sdk::secureWipe(*state_.signingSecret);
+  state_.signingSecret.reset();
+  if (state_.chatKeyCache) sdk::secureWipe(state_.chatKeyCache->privateKeyHex);
+  state_.chatKeyCache.reset();
+  state_.aiSpentOutpoints.clear();
+  state_.receiveAddress.reset();
+  state_.receiveAddresses.clear();
+  state_.descriptorCache.clear();
+  state_.wallets.clear();
+  state_.switchingWallet.reset();
+  state_.balance = Balance{};
+  state_.conn = ConnectionState::Disconnected;
+  state_.synced = false;
+  state_.scanning = false;
+  state_.nodeDaa.reset();
+  state_.hasUtxoIndex.reset();
+  emit();
+
+  // Keep the wallet alive across the waits even if setNode replaces it.
+  if (std::shared_ptr<sdk::Wallet> wallet = state_.wallet) {
+    try {
+      co_await wallet->stop();
+    } catch (const std::exception&) {
+    }
+    try {
+      co_await wallet->disconnect();
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+}  // namespace tavro::engine
