@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tavro::sdk {
 
@@ -36,6 +37,23 @@ struct SecretArray {
   static constexpr size_t size() { return N; }
   std::span<uint8_t, N> span() { return bytes; }
   std::span<const uint8_t, N> span() const { return bytes; }
+};
+
+// A byte buffer of variable length that wipes itself on destruction.
+struct SecretBytes {
+  std::vector<uint8_t> bytes;
+
+  SecretBytes() = default;
+  explicit SecretBytes(size_t size) : bytes(size) {}
+  SecretBytes(const SecretBytes&) = default;
+  SecretBytes(SecretBytes&&) = default;
+  SecretBytes& operator=(const SecretBytes&) = default;
+  SecretBytes& operator=(SecretBytes&&) = default;
+  ~SecretBytes() { secureWipe(bytes.data(), bytes.size()); }
+
+  uint8_t* data() { return bytes.data(); }
+  const uint8_t* data() const { return bytes.data(); }
+  size_t size() const { return bytes.size(); }
 };
 
 // A string that wipes its characters on destruction (recovery phrases,
