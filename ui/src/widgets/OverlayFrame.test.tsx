@@ -57,7 +57,7 @@ describe('OverlayFrame', () => {
     expect(document.activeElement).toBe(review);
   });
 
-  it('leaves existing focus alone and gives it back when it closes', () => {
+  it('leaves existing focus alone, pulls Tab inside, and gives focus back when it closes', () => {
     function Host() {
       const [open, setOpen] = useState(false);
       return (
@@ -74,6 +74,8 @@ describe('OverlayFrame', () => {
     opener.focus();
     act(() => opener.click());
     expect(document.activeElement).toBe(opener);
+    fireEvent.keyDown(opener, { key: 'Tab' });
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Close' }));
     screen.getByRole('button', { name: 'Review' }).focus();
     act(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
     expect(screen.queryByRole('dialog')).toBeNull();

@@ -2,7 +2,7 @@
 // on Escape anywhere in the window and on a press on the backdrop itself.
 // Keeps Tab inside the panel and gives focus back when it closes.
 
-import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useRef, type MouseEvent, type ReactNode } from 'react';
 
 export type OverlaySize = 'sm' | 'md' | 'lg';
 
@@ -25,8 +25,9 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
   useEffect(() => {
     const before = document.activeElement;
     if (!before || before === document.body) panel.current?.focus();
-    const onKey = (event: globalThis.KeyboardEvent) => {
+    const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') closeRef.current();
+      else if (event.key === 'Tab' && panel.current) keepTabInside(panel.current, event);
     };
     window.addEventListener('keydown', onKey);
     return () => {
@@ -41,27 +42,6 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
     if (event.target === event.currentTarget) onClose();
   };
 
-  const trapTab = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== 'Tab' || !panel.current) return;
-    const items = [...panel.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
-    if (items.length === 0) {
-      event.preventDefault();
-      panel.current.focus();
-      return;
-    }
-    const first = items[0];
-    const last = items[items.length - 1];
-    const active = document.activeElement;
-    const inside = active instanceof Node && panel.current.contains(active);
-    if (event.shiftKey && (active === first || !inside || active === panel.current)) {
-      event.preventDefault();
-      last.focus();
-    } else if (!event.shiftKey && (active === last || !inside)) {
-      event.preventDefault();
-      first.focus();
-    }
-  };
-
   return (
     <div className="overlay-backdrop" onMouseDown={onBackdropDown}>
       <div
@@ -71,7 +51,6 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
         aria-modal="true"
         aria-label={title}
         tabIndex={-1}
-        onKeyDown={trapTab}
       >
         <div className="overlay-head">
           <h2>{title}</h2>
@@ -83,4 +62,25 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
       </div>
     </div>
   );
+}
+
+/** Moves Tab and Shift+Tab round the panel's controls, wherever focus is. */
+function keepTabInside(panel: HTMLElement, event: KeyboardEvent) {
+  const items = [...panel.querySelectorAll<HTMLElement>(FOCUSABLE)];
+  const active = document.activeElement;
+  const inside = active instanceof Node && panel.contains(active) && active !== panel;
+  if (items.length === 0) {
+    event.preventDefault();
+    panel.focus();
+    return;
+  }
+  const first = items[0];
+  const last = items[items.length - 1];
+  if (event.shiftKey && (!inside || active === first)) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && (!inside || active === last)) {
+    event.preventDefault();
+    first.focus();
+  }
 }

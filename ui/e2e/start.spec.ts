@@ -1,0 +1,47 @@
+import { expect, test } from '@playwright/test';
+import { startDevServer, type DevServer } from './dev-server';
+
+let server: DevServer;
+
+test.beforeAll(async () => {
+  server = await startDevServer();
+});
+
+test.afterAll(async () => {
+  await server?.stop();
+});
+
+test('a first start shows loading, then onboarding', async ({ page }) => {
+  const violations: string[] = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') violations.push(message.text());
+  });
+  await page.goto(server.url);
+  await expect(page).toHaveTitle('Tavro Wallet');
+  await expect(page.getByRole('status')).toHaveText('Loading Tavro…');
+  await expect(page.getByRole('heading', { name: 'Welcome to Tavro Wallet' })).toBeVisible();
+  await expect(page.getByRole('status')).toHaveCount(0);
+  await expect(page.getByText('v1.0.3')).toBeVisible();
+  expect(violations).toEqual([]);
+});
+
+test('the settings overlay traps focus and closes with Escape', async ({ page }) => {
+  await page.goto(server.url);
+  await page.getByRole('button', { name: 'Settings' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Settings' });
+  await expect(dialog).toBeVisible();
+  await page.keyboard.press('Tab');
+  await expect(dialog.getByRole('button', { name: 'Close' })).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(dialog.getByRole('button', { name: 'Close' })).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(dialog).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'Settings' })).toBeFocused();
+});
+
+test('a page without the token reaches no engine', async ({ page }) => {
+  const bare = new URL(server.url);
+  bare.search = '';
+  await page.goto(bare.toString());
+  await expect(page.getByRole('heading', { name: 'Initialization failed' })).toBeVisible();
+});
