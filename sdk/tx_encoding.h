@@ -4,10 +4,16 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "sdk/types.h"
 
 namespace tavro::sdk::encoding {
+
+// The bytes of a text constant (hash keys such as "TransactionID").
+inline std::span<const uint8_t> textBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
 inline void putU8(Bytes& out, uint8_t v) { out.push_back(v); }
 

@@ -37,6 +37,7 @@ struct UtxoEntry {
   ScriptPublicKey scriptPublicKey;
   DaaScore blockDaaScore = 0;
   bool isCoinbase = false;
+  bool operator==(const UtxoEntry&) const = default;
 };
 
 }  // namespace tavro::sdk
