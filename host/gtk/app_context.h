@@ -1,0 +1,23 @@
+// Everything the window needs, built once before the window opens.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/engine_runtime.h"
+#include "host/core/bridge.h"
+
+namespace tavro::host {
+
+struct AppContext {
+  std::unique_ptr<engine::EngineRuntime> runtime;  // outlives the bridge
+  std::unique_ptr<Bridge> bridge;
+  std::filesystem::path pageDataDir;   // the web view's own storage
+  std::filesystem::path pageCacheDir;
+};
+
+// Checks that the asset table holds the page, starts the engine in the
+// user's data folder and builds the bridge. Throws on failure.
+std::unique_ptr<AppContext> buildAppContext();
+
+}  // namespace tavro::host

@@ -1,0 +1,86 @@
+// tavro-wallet: the desktop program. Builds the application context on a
+// thread with an 8 MiB stack, then runs one window until it is closed.
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "host/gtk/app_config.h"
+#include "host/gtk/app_context.h"
+#include "host/gtk/main_window.h"
+
+namespace {
+
+using tavro::host::AppContext;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "tavro-wallet: %s\n", message.c_str());
+  std::exit(EXIT_FAILURE);
+}
+
+struct ContextBuild {
+  std::unique_ptr<AppContext> context;
+  std::string failure;
+};
+
+void* buildOnThread(void* data) {
+  auto* build = static_cast<ContextBuild*>(data);
+  try {
+    build->context = tavro::host::buildAppContext();
+  } catch (const std::exception& error) {
+    build->failure = error.what();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<AppContext> buildContextOnLargeStack() {
+  ContextBuild build;
+  pthread_attr_t attributes;
+  pthread_t thread;
+  if (pthread_attr_init(&attributes) != 0 ||
+      pthread_attr_setstacksize(&attributes, tavro::host::kContextThreadStackBytes) != 0 ||
+      pthread_create(&thread, &attributes, buildOnThread, &build) != 0) {
+    fatal("unable to create thread with 8MiB stack");
+  }
+  pthread_attr_destroy(&attributes);
+  pthread_join(thread, nullptr);
+  if (!build.context) fatal("creating the generated application context failed: " + build.failure);
+  return std::move(build.context);
+}
+
+struct Program {
+  AppContext* context;
+  std::unique_ptr<tavro::host::MainWindow> window;
+};
+
+void onActivate(GtkApplication* app, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  if (program->window) {
+    gtk_window_present(program->window->window());
+    return;
+  }
+  program->window = std::make_unique<tavro::host::MainWindow>(app, *program->context);
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  g_set_prgname(tavro::host::kPackageName);
+  g_set_application_name(tavro::host::kProductName);
+  GtkApplication* app = gtk_application_new(tavro::host::kIdentifier, G_APPLICATION_NON_UNIQUE);
+
+  std::unique_ptr<AppContext> context = buildContextOnLargeStack();
+  Program program{context.get(), nullptr};
+  g_signal_connect(app, "activate", G_CALLBACK(onActivate), &program);
+
+  // The program takes no command line: only the program name is passed on.
+  const int status = g_application_run(G_APPLICATION(app), 1, argv);
+  program.window.reset();
+  g_object_unref(app);
+  if (status != 0) fatal("the application failed to run (status " + std::to_string(status) + ")");
+  return 0;
+}

@@ -1,0 +1,190 @@
+#include "host/gtk/main_window.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <utility>
+
+#include "host/core/asset_server.h"
+#include "host/core/download_path.h"
+#include "host/core/link_policy.h"
+#include "host/core/permissions.h"
+#include "host/gtk/app_config.h"
+#include "host/gtk/asset_scheme.h"
+#include "host/gtk/escrow_cert_command.h"
+#include "host/gtk/main_thread.h"
+
+namespace tavro::host {
+namespace {
+
+void setWindowIcon(GtkWindow* window) {
+  try {
+    const AssetResponse icon = serveAsset(embeddedAssets(), "/tavro-mark.png");
+    if (icon.key != "/tavro-mark.png") return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon.body.data()), icon.body.size(),
+                                nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+    }
+    g_object_unref(loader);
+  } catch (const std::exception&) {
+    // A window without its icon is still the wallet.
+  }
+}
+
+WebKitWebContext* makeWebContext(const AppContext& context) {
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", context.pageDataDir.c_str(), "base-cache-directory",
+      context.pageCacheDir.c_str(), nullptr);
+  WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  registerAssetScheme(web);
+  return web;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(GtkApplication* app, AppContext& context) : context_(context) {
+  window_ = GTK_WINDOW(gtk_application_window_new(app));
+  gtk_window_set_title(window_, kWindowTitle);
+  gtk_window_set_default_size(window_, kWindowWidth, kWindowHeight);
+  GdkGeometry hints{};
+  hints.min_width = kWindowMinWidth;
+  hints.min_height = kWindowMinHeight;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  setWindowIcon(window_);
+
+  webContext_ = makeWebContext(context);
+  g_signal_connect(webContext_, "download-started", G_CALLBACK(onDownloadStarted), this);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "tavro", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::tavro", G_CALLBACK(onScriptMessage), this);
+
+  page_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext_,
+                                             "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  g_signal_connect(page_->view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(page_->view, "load-changed", G_CALLBACK(onLoadChanged), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(page_->view));
+
+  context.bridge->registerHostCommand("save_escrow_cert", makeSaveEscrowCertCommand(window_));
+  std::weak_ptr<Page> weakPage = page_;
+  unwatchState_ = context.bridge->watchState([this, weakPage](std::string text) {
+    runOnMainThread([this, weakPage, text = std::move(text)] {
+      if (weakPage.lock()) deliverState(text);
+    });
+  });
+
+  webkit_web_view_load_uri(page_->view, std::string(kAppPageUrl).c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+MainWindow::~MainWindow() {
+  if (unwatchState_) unwatchState_();
+  page_.reset();
+  g_signal_handlers_disconnect_by_data(webContext_, this);
+  g_object_unref(webContext_);
+}
+
+void MainWindow::deliverState(const std::string& text) {
+  page_->latestState = text;
+  if (!page_->ready || page_->view == nullptr) return;
+  const std::string script =
+      "window.__tavroBridge && window.__tavroBridge.receive(" + nlohmann::json(text).dump() + ");";
+  webkit_web_view_evaluate_javascript(page_->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  std::string text;
+  char* raw = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  if (raw) text = raw;
+  g_free(raw);
+
+  if (!window->page_->ready) {
+    static bool announced = false;
+    if (!announced) {
+      announced = true;
+      std::fprintf(stderr, "tavro-wallet: page connected to the bridge\n");
+    }
+    window->page_->ready = true;
+    if (window->page_->latestState) window->deliverState(*window->page_->latestState);
+  }
+
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  window->context_.bridge->handleMessage(
+      std::string(kMainWindowLabel), std::move(text), [js, reply](std::string answer) {
+        runOnMainThread([js, reply, answer = std::move(answer)] {
+          JSCValue* result = jsc_value_new_string(js, answer.c_str());
+          webkit_script_message_reply_return_value(reply, result);
+          g_object_unref(result);
+          webkit_script_message_reply_unref(reply);
+          g_object_unref(js);
+        });
+      });
+  return TRUE;
+}
+
+gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // WebKit's defaults
+  const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  switch (classifyLink(uri ? uri : "", newWindow)) {
+    case LinkAction::kLoadInView:
+      webkit_policy_decision_use(decision);
+      break;
+    case LinkAction::kOpenInBrowser:
+      static_cast<MainWindow*>(self)->openOutside(uri);
+      webkit_policy_decision_ignore(decision);
+      break;
+    case LinkAction::kRefuse:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+void MainWindow::openOutside(const char* uri) {
+  GError* error = nullptr;
+  if (!gtk_show_uri_on_window(window_, uri, GDK_CURRENT_TIME, &error)) {
+    g_clear_error(&error);
+    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+  }
+}
+
+void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // A reload starts a new page that has not installed its receiver yet.
+  if (event == WEBKIT_LOAD_STARTED) static_cast<MainWindow*>(self)->page_->ready = false;
+}
+
+void MainWindow::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
+}
+
+gboolean MainWindow::onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer) {
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  std::filesystem::path folder =
+      downloads ? std::filesystem::path(downloads) : std::filesystem::path(g_get_home_dir()) / "Downloads";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::filesystem::path target = uniqueDownloadPath(folder, suggestedName ? suggestedName : "");
+  char* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+  if (uri == nullptr) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+}  // namespace tavro::host

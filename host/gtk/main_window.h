@@ -1,0 +1,55 @@
+// The window labelled "main": a web view on the application origin, wired
+// to the bridge, with downloads, outside links and the page's storage.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/gtk/app_context.h"
+
+namespace tavro::host {
+
+class MainWindow {
+ public:
+  // Builds the window for `app` and loads the page; `context` must outlive
+  // the window.
+  MainWindow(GtkApplication* app, AppContext& context);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  GtkWindow* window() const { return window_; }
+
+ private:
+  // What callbacks arriving after the window is gone must not touch lives
+  // here, shared with them through weak pointers.
+  struct Page {
+    WebKitWebView* view = nullptr;
+    bool ready = false;                      // the page has sent its first message
+    std::optional<std::string> latestState;  // last push, replayed when the page is ready
+  };
+
+  static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
+                                  WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
+  static gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer);
+
+  void deliverState(const std::string& text);
+  void openOutside(const char* uri);
+
+  AppContext& context_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebContext* webContext_ = nullptr;
+  std::shared_ptr<Page> page_ = std::make_shared<Page>();
+  std::function<void()> unwatchState_;
+};
+
+}  // namespace tavro::host
