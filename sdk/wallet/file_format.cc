@@ -8,21 +8,10 @@
 namespace tavro::sdk::wallet {
 namespace {
 
-void writeSection(rpc::Writer& out, const SealedSection& section) {
-  out.u32(static_cast<uint32_t>(kNonceBytes + section.ciphertext.size()));
-  out.raw(section.nonce);
-  out.raw(section.ciphertext);
-}
-
 SealedSection readSection(rpc::Reader& in) {
-  rpc::Reader section(in.byteView());
-  SealedSection out;
-  auto nonce = section.raw(kNonceBytes);
-  std::copy(nonce.begin(), nonce.end(), out.nonce.begin());
-  if (section.remaining() < kTagBytes) throw Error(kDamagedFileMessage);
-  auto ciphertext = section.raw(section.remaining());
-  out.ciphertext.assign(ciphertext.begin(), ciphertext.end());
-  return out;
+  auto section = in.byteView();
+  if (section.size() < kNonceBytes + kTagBytes) throw Error(kDamagedFileMessage);
+  return SealedSection(section.begin(), section.end());
 }
 
 WalletFileImage decodeImage(rpc::Reader& in) {
@@ -33,12 +22,9 @@ WalletFileImage decodeImage(rpc::Reader& in) {
   }
   if (in.u8() != kKdfArgon2id13) throw Error(kDamagedFileMessage);
   WalletFileImage image;
-  image.kdf.opsLimit = in.u64();
-  image.kdf.memLimit = in.u64();
-  if (image.kdf.opsLimit < kMinOpsLimit || image.kdf.opsLimit > kMaxOpsLimit ||
-      image.kdf.memLimit < kMinMemLimit || image.kdf.memLimit > kMaxMemLimit) {
-    throw Error(kDamagedFileMessage);
-  }
+  image.kdf.cost.passes = in.u32();
+  image.kdf.cost.memoryKiB = in.u32();
+  if (!isAcceptedCost(image.kdf.cost)) throw Error(kDamagedFileMessage);
   auto salt = in.raw(kSaltBytes);
   std::copy(salt.begin(), salt.end(), image.kdf.salt.begin());
   auto title = in.raw(in.u16());
@@ -52,14 +38,19 @@ WalletFileImage decodeImage(rpc::Reader& in) {
 
 }  // namespace
 
+bool isAcceptedCost(const KdfCost& cost) {
+  return cost.passes >= kMinKdfPasses && cost.passes <= kMaxKdfPasses && cost.memoryKiB >= kMinKdfMemoryKiB &&
+         cost.memoryKiB <= kMaxKdfMemoryKiB;
+}
+
 Bytes encodeHeader(const std::string& title, const KdfParams& kdf) {
   if (title.size() > kMaxTitleBytes) throw Error("Wallet title is too long.");
   rpc::Writer w;
   w.raw(kFileMagic);
   w.u16(kFileVersion);
   w.u8(kKdfArgon2id13);
-  w.u64(kdf.opsLimit);
-  w.u64(kdf.memLimit);
+  w.u32(kdf.cost.passes);
+  w.u32(kdf.cost.memoryKiB);
   w.raw(kdf.salt);
   w.u16(static_cast<uint16_t>(title.size()));
   w.raw({reinterpret_cast<const uint8_t*>(title.data()), title.size()});
@@ -75,8 +66,8 @@ Bytes associatedData(const std::string& title, const KdfParams& kdf, Section sec
 Bytes encodeWalletFile(const WalletFileImage& image) {
   rpc::Writer w;
   w.raw(encodeHeader(image.title, image.kdf));
-  writeSection(w, image.accounts);
-  writeSection(w, image.keyData);
+  w.bytes(image.accounts);
+  w.bytes(image.keyData);
   return w.take();
 }
 

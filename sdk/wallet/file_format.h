@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "sdk/cipher.h"
 #include "sdk/types.h"
 
 namespace tavro::sdk::wallet {
@@ -19,30 +20,25 @@ inline constexpr uint16_t kFileVersion = 1;
 inline constexpr uint8_t kKdfArgon2id13 = 1;
 inline constexpr size_t kMaxTitleBytes = 256;
 inline constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
-inline constexpr size_t kSaltBytes = 16;
-inline constexpr size_t kNonceBytes = 24;
-inline constexpr size_t kTagBytes = 16;
 
 // Bounds on the Argon2id cost a file may ask for, so a hostile file cannot
-// make opening allocate or compute without limit.
-inline constexpr uint64_t kMinOpsLimit = 1;
-inline constexpr uint64_t kMaxOpsLimit = 16;
-inline constexpr uint64_t kMinMemLimit = 8192;
-inline constexpr uint64_t kMaxMemLimit = 1ull << 30;
+// make opening allocate or compute without limit (the cipher's own limits).
+inline constexpr uint32_t kMinKdfPasses = 1;
+inline constexpr uint32_t kMinKdfMemoryKiB = 8;
 
 // The message for any file that is not a well-formed wallet file.
 inline constexpr const char* kDamagedFileMessage = "The wallet file is damaged or is not a wallet file.";
 
 struct KdfParams {
-  uint64_t opsLimit = 0;
-  uint64_t memLimit = 0;
+  KdfCost cost{};
   std::array<uint8_t, kSaltBytes> salt{};
 };
 
-struct SealedSection {
-  std::array<uint8_t, kNonceBytes> nonce{};
-  Bytes ciphertext;  // includes the 16-byte tag
-};
+// True when the cost is within the bounds above.
+bool isAcceptedCost(const KdfCost& cost);
+
+// A section as sealed by the cipher: nonce (24) ‖ ciphertext ‖ tag (16).
+using SealedSection = Bytes;
 
 struct WalletFileImage {
   std::string title;

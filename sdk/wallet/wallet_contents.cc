@@ -54,7 +54,7 @@ std::vector<AccountRecord> decodeAccounts(std::span<const uint8_t> bytes) {
   return out;
 }
 
-Bytes encodeKeyData(const std::vector<KeyDataRecord>& records) {
+SecretBytes encodeKeyData(const std::vector<KeyDataRecord>& records) {
   size_t size = 4;
   for (const auto& r : records) size += 16 + r.id.size() + r.kind.size() + r.name.size() + r.phrase.str().size();
   rpc::Writer w;
@@ -66,7 +66,9 @@ Bytes encodeKeyData(const std::vector<KeyDataRecord>& records) {
     w.string(r.name);
     w.string(r.phrase.str());
   }
-  return w.take();
+  SecretBytes out;
+  out.bytes = w.take();
+  return out;
 }
 
 std::vector<KeyDataRecord> decodeKeyData(std::span<const uint8_t> bytes) {

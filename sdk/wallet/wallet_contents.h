@@ -42,8 +42,8 @@ std::vector<AccountRecord> decodeAccounts(std::span<const uint8_t> bytes);
 
 // Key-data section: binary, so the phrase is copied once into its wiped
 // holder: u32 count, then per record four u32-length-prefixed UTF-8 strings
-// (id, kind, name, phrase). The caller wipes the returned bytes.
-Bytes encodeKeyData(const std::vector<KeyDataRecord>& records);
+// (id, kind, name, phrase).
+SecretBytes encodeKeyData(const std::vector<KeyDataRecord>& records);
 std::vector<KeyDataRecord> decodeKeyData(std::span<const uint8_t> bytes);
 
 }  // namespace tavro::sdk::wallet

@@ -65,10 +65,10 @@ void WalletStore::checkSecret(std::string_view secret) const {
 
 WalletStore::Loaded WalletStore::load(const WalletFileImage& image, std::string_view secret) {
   FileKey key = FileKey::derive(secret, image.kdf);
-  PlainBytes accounts = key.open(image.accounts, associatedData(image.title, image.kdf, Section::Accounts));
+  SecretBytes accounts = key.open(image.accounts, associatedData(image.title, image.kdf, Section::Accounts));
   // Authenticate (and check the layout of) the key data too, so a file that
   // opens is a file whose phrases can be read.
-  PlainBytes keyData = key.open(image.keyData, associatedData(image.title, image.kdf, Section::KeyData));
+  SecretBytes keyData = key.open(image.keyData, associatedData(image.title, image.kdf, Section::KeyData));
   decodeKeyData(keyData.bytes);
   return Loaded{image, std::move(key), decodeAccounts(accounts.bytes)};
 }
@@ -102,7 +102,7 @@ void WalletStore::create(const std::string& filename, std::string_view secret, c
   image.title = title;
   image.kdf = freshKdfParams(opsLimit_, memLimit_);
   FileKey key = FileKey::derive(secret, image.kdf);
-  PlainBytes keyData(encodeKeyData({}));
+  SecretBytes keyData = encodeKeyData({});
   image.accounts = key.seal(encodeAccounts({}), associatedData(title, image.kdf, Section::Accounts));
   image.keyData = key.seal(keyData.bytes, associatedData(title, image.kdf, Section::KeyData));
   writeFileAtomically(pathOf(filename), encodeWalletFile(image));
@@ -118,7 +118,7 @@ void WalletStore::open(const std::string& filename, std::string_view secret) {
 }
 
 std::vector<KeyDataRecord> WalletStore::openKeyData() const {
-  PlainBytes plain = key_->open(image_.keyData, associatedData(image_.title, image_.kdf, Section::KeyData));
+  SecretBytes plain = key_->open(image_.keyData, associatedData(image_.title, image_.kdf, Section::KeyData));
   return decodeKeyData(plain.bytes);
 }
 
@@ -142,7 +142,7 @@ std::string WalletStore::addKeyData(std::string_view secret, const std::string& 
     if (r.id == keys.keyDataId) return r.id;
   }
   records.push_back(KeyDataRecord{keys.keyDataId, kind, name, phrase});
-  PlainBytes plain(encodeKeyData(records));
+  SecretBytes plain = encodeKeyData(records);
   SealedSection sealed =
       key_->seal(plain.bytes, associatedData(image_.title, image_.kdf, Section::KeyData));
   image_ = write(accounts_, sealed);
@@ -206,7 +206,7 @@ void WalletStore::changeSecret(std::string_view oldSecret, std::string_view newS
   WalletFileImage image = image_;
   image.kdf = freshKdfParams(opsLimit_, memLimit_);
   FileKey key = FileKey::derive(newSecret, image.kdf);
-  PlainBytes keyData(encodeKeyData(records));
+  SecretBytes keyData = encodeKeyData(records);
   image.accounts = key.seal(encodeAccounts(accounts_), associatedData(image.title, image.kdf, Section::Accounts));
   image.keyData = key.seal(keyData.bytes, associatedData(image.title, image.kdf, Section::KeyData));
   writeFileAtomically(pathOf(filename_), encodeWalletFile(image));
