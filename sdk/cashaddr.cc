@@ -20,15 +20,23 @@ constexpr std::array<int8_t, 128> makeReverseAlphabet() {
 }
 constexpr std::array<int8_t, 128> kReverseAlphabet = makeReverseAlphabet();
 
+// The generator terms to fold in for each value of the 5 bits shifted out.
+constexpr std::array<uint64_t, 32> makeGeneratorTable() {
+  constexpr uint64_t kGenerators[5] = {0x98f2bc8e61ULL, 0x79b76d99e2ULL, 0xf33e5fb3c4ULL, 0xae2eabe2a8ULL,
+                                       0x1e4f43e470ULL};
+  std::array<uint64_t, 32> table{};
+  for (size_t top = 0; top < 32; ++top) {
+    for (size_t bit = 0; bit < 5; ++bit) {
+      if (top & (size_t{1} << bit)) table[top] ^= kGenerators[bit];
+    }
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 32> kGeneratorTable = makeGeneratorTable();
+
 uint64_t polyModStep(uint64_t c, uint8_t value) {
-  const uint8_t c0 = static_cast<uint8_t>(c >> 35);
-  c = ((c & 0x07ffffffffULL) << 5) ^ value;
-  if (c0 & 0x01) c ^= 0x98f2bc8e61ULL;
-  if (c0 & 0x02) c ^= 0x79b76d99e2ULL;
-  if (c0 & 0x04) c ^= 0xf33e5fb3c4ULL;
-  if (c0 & 0x08) c ^= 0xae2eabe2a8ULL;
-  if (c0 & 0x10) c ^= 0x1e4f43e470ULL;
-  return c;
+  const uint64_t top = c >> 35;
+  return (((c & 0x07ffffffffULL) << 5) ^ value) ^ kGeneratorTable[top];
 }
 
 // The polymod state after the prefix and the separator's 0.
