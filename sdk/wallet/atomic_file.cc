@@ -49,12 +49,16 @@ void writeAll(int fd, const Bytes& bytes, const std::filesystem::path& path) {
   }
 }
 
+std::string temporaryPrefixFor(const std::filesystem::path& path) {
+  return "." + path.filename().string() + ".tmp-";
+}
+
 std::filesystem::path temporaryPathFor(const std::filesystem::path& path) {
   uint8_t random[8];
   randombytes_buf(random, sizeof random);
   char suffix[17];
   sodium_bin2hex(suffix, sizeof suffix, random, sizeof random);
-  return path.parent_path() / ("." + path.filename().string() + ".tmp-" + suffix);
+  return path.parent_path() / (temporaryPrefixFor(path) + suffix);
 }
 
 }  // namespace
@@ -82,6 +86,15 @@ void writeFileAtomically(const std::filesystem::path& path, const Bytes& bytes) 
   }
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0 || ::fsync(dir.get()) != 0) fail("Could not flush folder", folder);
+}
+
+void removeStaleTemporaries(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  std::string prefix = temporaryPrefixFor(path);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove(entry.path(), error);
+  }
 }
 
 std::optional<Bytes> readWholeFile(const std::filesystem::path& path, size_t maxBytes) {

@@ -113,6 +113,7 @@ void WalletStore::open(const std::string& filename, std::string_view secret) {
   auto bytes = readWholeFile(pathOf(filename), kMaxFileBytes);
   if (!bytes) throw Error("There is no wallet file.");
   Loaded loaded = load(decodeWalletFile(*bytes), secret);
+  removeStaleTemporaries(pathOf(filename));
   close();
   adopt(std::move(loaded), filename, secret);
 }
