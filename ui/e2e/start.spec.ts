@@ -16,11 +16,25 @@ test('a first start shows loading, then onboarding', async ({ page }) => {
   page.on('console', (message) => {
     if (message.type() === 'error') violations.push(message.text());
   });
+  // The loading screen may last only a few milliseconds: note every status
+  // text the page shows from its very first render on.
+  await page.addInitScript(() => {
+    const seen: string[] = [];
+    (window as unknown as { __statusSeen: string[] }).__statusSeen = seen;
+    new MutationObserver(() => {
+      for (const status of document.querySelectorAll('[role="status"]')) {
+        const text = status.textContent ?? '';
+        if (!seen.includes(text)) seen.push(text);
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
   await page.goto(server.url);
   await expect(page).toHaveTitle('Tavro Wallet');
-  await expect(page.getByRole('status')).toHaveText('Loading Tavro…');
   await expect(page.getByRole('heading', { name: 'Welcome to Tavro Wallet' })).toBeVisible();
   await expect(page.getByRole('status')).toHaveCount(0);
+  expect(await page.evaluate(() => (window as unknown as { __statusSeen: string[] }).__statusSeen)).toEqual([
+    'Loading Tavro…',
+  ]);
   await expect(page.getByText('v1.0.3')).toBeVisible();
   expect(violations).toEqual([]);
 });
