@@ -4,6 +4,10 @@
 // Every asynchronous operation runs on the io_context the wallet was created
 // with and fails by throwing tavro::Error with a message text. Operations that
 // take `walletSecret` check it and fail on a wrong password.
+//
+// Pass the argument structs as named variables inside coroutines
+// (`WalletOpenArgs args{...}; co_await w.walletOpen(std::move(args));`):
+// g++ 12 destroys a braced temporary in a co_await expression twice.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
