@@ -99,7 +99,7 @@ class RpcClient {
  private:
   struct State;
   template <class Response, class Request>
-  boost::asio::awaitable<Response> call(RpcMethod method, const Request& request);
+  boost::asio::awaitable<Response> call(RpcMethod method, Request request);
 
   std::shared_ptr<State> state_;
 };
