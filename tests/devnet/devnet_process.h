@@ -1,0 +1,76 @@
+// Test helpers: a tavro-devnet child process on free loopback ports, plain
+// HTTP requests to it, and an RPC client driven from the test thread.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <sys/types.h>
+
+namespace tavro::devnet::testing {
+
+class DevnetProcess {
+ public:
+  // Starts build/bin/tavro-devnet with --rpc-port 0 --http-port 0 and the
+  // extra arguments, and waits for its ready line.
+  explicit DevnetProcess(std::vector<std::string> extraArgs = {});
+  ~DevnetProcess();  // SIGTERM, then waits
+
+  uint16_t rpcPort() const { return rpcPort_; }
+  uint16_t httpPort() const { return httpPort_; }
+  std::string rpcUrl() const { return "ws://127.0.0.1:" + std::to_string(rpcPort_); }
+  // Sends SIGTERM and returns the exit status.
+  int stop();
+
+ private:
+  pid_t pid_ = -1;
+  uint16_t rpcPort_ = 0;
+  uint16_t httpPort_ = 0;
+};
+
+struct HttpReply {
+  unsigned status = 0;
+  std::string contentType;
+  std::string body;
+  nlohmann::json json() const { return nlohmann::json::parse(body); }
+};
+
+HttpReply httpRequest(uint16_t port, const std::string& method, const std::string& target,
+                      const std::string& body = "");
+
+// An io_context on its own thread, for RPC clients and their callbacks.
+class IoThread {
+ public:
+  IoThread() : guard_(io_.get_executor()), thread_([this] { io_.run(); }) {}
+  ~IoThread() {
+    guard_.reset();
+    io_.stop();
+    thread_.join();
+  }
+  boost::asio::io_context& io() { return io_; }
+
+  // Runs the coroutine on the io thread and waits for its result.
+  template <class T>
+  T run(boost::asio::awaitable<T> work) {
+    return boost::asio::co_spawn(io_, std::move(work), boost::asio::use_future).get();
+  }
+  void run(boost::asio::awaitable<void> work) {
+    boost::asio::co_spawn(io_, std::move(work), boost::asio::use_future).get();
+  }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
+  std::thread thread_;
+};
+
+}  // namespace tavro::devnet::testing
