@@ -152,6 +152,7 @@ class WalletEngine {
   EngineState state_;
 
   std::shared_ptr<SharedCompletion> initPromise_;
+  uint64_t walletGeneration_ = 0;  // which wallet's events count
   std::vector<std::pair<uint64_t, Listener>> listeners_;
   uint64_t nextListenerId_ = 0;
 

@@ -1,6 +1,8 @@
 // Start-up, change events and the status snapshot.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <numeric>
@@ -37,17 +39,22 @@ WalletEngine::~WalletEngine() {
 
 boost::asio::awaitable<void> WalletEngine::init() {
   if (state_.sdkReady) co_return;
-  if (!initPromise_) {
-    initPromise_ = std::make_shared<SharedCompletion>(executor_);
-    boost::asio::co_spawn(executor_, runInit(initPromise_), boost::asio::detached);
-  }
+  // Hold the run here: a start-up that fails at once clears initPromise_
+  // before this call gets to wait on it.
   std::shared_ptr<SharedCompletion> run = initPromise_;
+  if (!run) {
+    run = initPromise_ = std::make_shared<SharedCompletion>(executor_);
+    boost::asio::co_spawn(executor_, runInit(run), boost::asio::detached);
+  }
   co_await run->wait();
 }
 
 boost::asio::awaitable<void> WalletEngine::runInit(std::shared_ptr<SharedCompletion> run) {
   std::exception_ptr failure;
   try {
+    // Start on a later turn of the event loop, like any asynchronous load:
+    // callers in the same turn all share this run, even one that fails at once.
+    co_await boost::asio::post(executor_, boost::asio::use_awaitable);
     co_await loadSdk();
   } catch (...) {
     failure = std::current_exception();

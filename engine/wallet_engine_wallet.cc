@@ -52,11 +52,11 @@ void WalletEngine::buildWallet(const NodeSettings& settings) {
 
 void WalletEngine::attachEvents() {
   if (!state_.wallet) return;
-  sdk::Wallet* source = state_.wallet.get();
-  state_.wallet->addEventListener([this, source](const sdk::WalletEvent& event) {
+  uint64_t generation = ++walletGeneration_;
+  state_.wallet->addEventListener([this, generation](const sdk::WalletEvent& event) {
     // A dropped wallet may still finish what it was doing; its events no
     // longer describe the engine's node.
-    if (state_.wallet.get() != source) return;
+    if (generation != walletGeneration_) return;
     handleWalletEvent(event);
   });
 }
