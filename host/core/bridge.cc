@@ -1,0 +1,207 @@
+#include "host/core/bridge.h"
+
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "host/core/engine_channel.h"
+#include "host/core/permissions.h"
+
+namespace tavro::host {
+namespace {
+
+using nlohmann::json;
+
+std::string dumpJson(const json& value) {
+  // Text from outside (file names, node answers) may hold invalid UTF-8.
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string successText(const json& id, const json& result) {
+  return dumpJson({{"id", id}, {"ok", true}, {"result", result}});
+}
+
+std::string errorText(const json& id, const std::string& message) {
+  return dumpJson({{"id", id}, {"ok", false}, {"error", message}});
+}
+
+std::string messageOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unexpected failure.";
+  }
+}
+
+// Hands a host command's answer to the transport exactly once.
+class ReplyOnce {
+ public:
+  ReplyOnce(json id, std::string command, std::function<void(std::string)> reply)
+      : id_(std::move(id)), command_(std::move(command)), reply_(std::move(reply)) {}
+  ~ReplyOnce() {
+    if (!sent_.exchange(true)) reply_(errorText(id_, "no answer from " + command_));
+  }
+  void resolve(const json& result) {
+    if (!sent_.exchange(true)) reply_(successText(id_, result));
+  }
+  void reject(const std::string& message) {
+    if (!sent_.exchange(true)) reply_(errorText(id_, message));
+  }
+
+ private:
+  json id_;
+  std::string command_;
+  std::function<void(std::string)> reply_;
+  std::atomic<bool> sent_{false};
+};
+
+}  // namespace
+
+struct Bridge::Core : std::enable_shared_from_this<Core> {
+  explicit Core(engine::EngineRuntime& runtime) : runtime(runtime), pushTimer(runtime.executor()) {}
+
+  engine::EngineRuntime& runtime;
+
+  std::mutex mutex;  // guards the two maps below
+  std::map<std::string, HostCommand, std::less<>> hostCommands;
+  std::map<uint64_t, std::function<void(std::string)>> watchers;
+  uint64_t nextWatcherId = 0;
+
+  // Engine thread only.
+  boost::asio::steady_timer pushTimer;
+  bool pushScheduled = false;
+  std::function<void()> unsubscribeEngine;
+
+  std::string stateText() { return dumpJson({{"event", "state"}, {"state", stateSnapshot(runtime.engine())}}); }
+
+  // After an engine change: one push per interval at most, carrying the
+  // state as it is when the push goes out.
+  void schedulePush() {
+    if (pushScheduled) return;
+    pushScheduled = true;
+    pushTimer.expires_after(kStatePushInterval);
+    pushTimer.async_wait([weak = weak_from_this()](boost::system::error_code error) {
+      auto self = weak.lock();
+      if (!self || error) return;
+      self->pushScheduled = false;
+      std::string text = self->stateText();
+      std::lock_guard guard(self->mutex);
+      for (auto& [id, push] : self->watchers) push(text);
+    });
+  }
+};
+
+Bridge::Bridge(engine::EngineRuntime& runtime) : core_(std::make_shared<Core>(runtime)) {
+  runtime.post([core = core_] {
+    core->unsubscribeEngine = core->runtime.engine().subscribe([weak = std::weak_ptr<Core>(core)] {
+      if (auto self = weak.lock()) self->schedulePush();
+    });
+  });
+}
+
+Bridge::~Bridge() {
+  {
+    std::lock_guard guard(core_->mutex);
+    core_->watchers.clear();
+  }
+  core_->runtime.post([core = core_] {
+    if (core->unsubscribeEngine) core->unsubscribeEngine();
+    core->pushTimer.cancel();
+  });
+}
+
+void Bridge::registerHostCommand(std::string name, HostCommand command) {
+  std::lock_guard guard(core_->mutex);
+  core_->hostCommands[std::move(name)] = std::move(command);
+}
+
+void Bridge::handleMessage(std::string windowLabel, std::string text, std::function<void(std::string)> reply) {
+  if (text.size() > kMaxMessageBytes) {
+    reply(errorText(nullptr, "message too large (over 1 MiB)"));
+    return;
+  }
+  json request = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (request.is_discarded() || !request.is_object()) {
+    reply(errorText(nullptr, "malformed message"));
+    return;
+  }
+  auto idIt = request.find("id");
+  if (idIt == request.end() || !idIt->is_number()) {
+    reply(errorText(nullptr, "request id must be a number"));
+    return;
+  }
+  json id = *idIt;
+  auto cmdIt = request.find("cmd");
+  if (cmdIt == request.end() || !cmdIt->is_string()) {
+    reply(errorText(id, "command must be a string"));
+    return;
+  }
+  std::string command = cmdIt->get<std::string>();
+  json args = json::object();
+  if (auto argsIt = request.find("args"); argsIt != request.end() && !argsIt->is_null()) {
+    if (!argsIt->is_object()) {
+      reply(errorText(id, "arguments must be an object"));
+      return;
+    }
+    args = std::move(*argsIt);
+  }
+  if (!isCommandGranted(windowLabel, command)) {
+    reply(errorText(id, commandRefusedMessage(command)));
+    return;
+  }
+
+  const auto& commands = engineCommands();
+  if (auto engineCommand = commands.find(command); engineCommand != commands.end()) {
+    const EngineCommand& handler = engineCommand->second;
+    core_->runtime.spawn<json>(
+        [&handler, args = std::move(args)](engine::WalletEngine& engine) { return handler(engine, args); },
+        [id, reply = std::move(reply)](std::exception_ptr error, json result) {
+          reply(error ? errorText(id, messageOf(error)) : successText(id, result));
+        });
+    return;
+  }
+
+  HostCommand hostCommand;
+  {
+    std::lock_guard guard(core_->mutex);
+    if (auto it = core_->hostCommands.find(command); it != core_->hostCommands.end()) hostCommand = it->second;
+  }
+  if (!hostCommand) {
+    reply(errorText(id, "unknown command: " + command));
+    return;
+  }
+  auto answer = std::make_shared<ReplyOnce>(id, command, std::move(reply));
+  try {
+    hostCommand(
+        std::move(args), [answer](json result) { answer->resolve(result); },
+        [answer](std::string message) { answer->reject(message); });
+  } catch (...) {
+    answer->reject(messageOf(std::current_exception()));
+  }
+}
+
+std::function<void()> Bridge::watchState(std::function<void(std::string)> push) {
+  uint64_t id;
+  {
+    std::lock_guard guard(core_->mutex);
+    id = core_->nextWatcherId++;
+    core_->watchers.emplace(id, std::move(push));
+  }
+  core_->runtime.post([core = core_, id] {
+    std::string text = core->stateText();
+    std::lock_guard guard(core->mutex);
+    if (auto it = core->watchers.find(id); it != core->watchers.end()) it->second(text);
+  });
+  return [weak = std::weak_ptr<Core>(core_), id] {
+    if (auto core = weak.lock()) {
+      std::lock_guard guard(core->mutex);
+      core->watchers.erase(id);
+    }
+  };
+}
+
+}  // namespace tavro::host

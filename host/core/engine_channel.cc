@@ -1,0 +1,130 @@
+#include "host/core/engine_channel.h"
+
+
+#include "engine/auto_lock.h"
+#include "sdk/error.h"
+
+namespace tavro::host {
+namespace {
+
+using nlohmann::json;
+using engine::WalletEngine;
+
+const json& member(const json& args, const char* name, json::value_t type, const char* typeName) {
+  auto it = args.find(name);
+  bool matches = it != args.end() &&
+                 (it->type() == type || (type == json::value_t::number_float && it->is_number()));
+  if (!matches) throw Error(std::string("argument '") + name + "' must be " + typeName);
+  return *it;
+}
+
+const std::string& stringMember(const json& args, const char* name) {
+  return member(args, name, json::value_t::string, "a string").get_ref<const std::string&>();
+}
+
+engine::NodeSettings nodeSettingsArgument(const json& args) {
+  const json& settings = member(args, "settings", json::value_t::object, "an object");
+  return {stringMember(settings, "url"), stringMember(settings, "networkId")};
+}
+
+json optionalText(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+json walletSummaryJson(const engine::WalletSummary& summary) {
+  return {{"accountId", summary.accountId},
+          {"prvKeyDataId", optionalText(summary.prvKeyDataId)},
+          {"alias", summary.alias},
+          {"receiveAddress", optionalText(summary.receiveAddress)},
+          {"hasSeed", summary.hasSeed},
+          {"balanceTavi", summary.balanceTavi ? json(std::to_string(*summary.balanceTavi)) : json(nullptr)}};
+}
+
+json statusJson(const engine::EngineStatus& status) {
+  return {{"initialized", status.initialized},
+          {"addressPrefix", optionalText(status.addressPrefix)},
+          {"conn", engine::toString(status.conn)},
+          {"synced", status.synced}};
+}
+
+using Awaitable = boost::asio::awaitable<json>;
+
+std::map<std::string, EngineCommand, std::less<>> buildCommands() {
+  std::map<std::string, EngineCommand, std::less<>> commands;
+  commands["engine.init"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_await engine.init();
+    co_return nullptr;
+  };
+  commands["engine.getStatus"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_return statusJson(engine.getStatus());
+  };
+  commands["engine.lock"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_await engine.lock();
+    co_return nullptr;
+  };
+  commands["engine.exists"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_return co_await engine.exists();
+  };
+  commands["engine.loadNodeSettings"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_return engine::toJson(engine::loadNodeSettings(engine.store()));
+  };
+  commands["engine.saveNodeSettings"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    engine::saveNodeSettings(engine.store(), nodeSettingsArgument(args));
+    co_return nullptr;
+  };
+  commands["engine.setNode"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    co_await engine.setNode(nodeSettingsArgument(args));
+    co_return nullptr;
+  };
+  commands["engine.loadAutoLockMinutes"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_return engine::loadAutoLockMinutes(engine.store());
+  };
+  commands["engine.saveAutoLockMinutes"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    double minutes = member(args, "minutes", json::value_t::number_float, "a number").get<double>();
+    engine::saveAutoLockMinutes(engine.store(), minutes);
+    co_return nullptr;
+  };
+  commands["engine.getState"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_return stateSnapshot(engine);
+  };
+  return commands;
+}
+
+}  // namespace
+
+const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
+  static const auto commands = buildCommands();
+  return commands;
+}
+
+json stateSnapshot(const WalletEngine& engine) {
+  const engine::EngineState& s = engine.state();
+  json wallets = json::array();
+  for (const engine::WalletSummary& summary : s.wallets) wallets.push_back(walletSummaryJson(summary));
+  const engine::WalletSummary* active = engine.activeWallet();
+  return {
+      {"initialized", s.sdkReady},
+      {"addressPrefix", optionalText(s.addressPrefix)},
+      {"conn", engine::toString(s.conn)},
+      {"synced", s.synced},
+      {"scanning", s.scanning},
+      {"nodeDaa", s.nodeDaa ? json(std::to_string(*s.nodeDaa)) : json(nullptr)},
+      {"hasUtxoIndex", s.hasUtxoIndex ? json(*s.hasUtxoIndex) : json(nullptr)},
+      {"networkId", s.networkId},
+      {"nodeSettings", engine::toJson(s.nodeSettings)},
+      {"accountId", optionalText(s.accountId)},
+      {"isOpen", engine.isOpen()},
+      {"wallets", std::move(wallets)},
+      {"walletCount", engine.walletCount()},
+      {"activeWallet", active ? walletSummaryJson(*active) : json(nullptr)},
+      {"switchingWallet", optionalText(s.switchingWallet)},
+      {"receiveAddress", optionalText(s.receiveAddress)},
+      {"receiveAddresses", s.receiveAddresses},
+      {"balance", {{"mature", std::to_string(s.balance.mature)}, {"pending", std::to_string(s.balance.pending)}}},
+      {"totalBalanceTavi", std::to_string(engine.totalBalanceTavi())},
+      {"txInFlight", s.txInFlight},
+      {"activateError", optionalText(s.activateError)},
+      {"eventCount", s.eventCount},
+      {"lastEventTypes", s.lastEventTypes},
+  };
+}
+
+}  // namespace tavro::host
