@@ -83,7 +83,8 @@ class Wallet {
  public:
   virtual ~Wallet() = default;
 
-  // Makes a wallet bound to one node endpoint; no I/O happens yet.
+  // Makes a wallet bound to one node endpoint; no I/O happens yet. Throws
+  // tavro::Error on an unusable url or an empty data folder.
   static std::unique_ptr<Wallet> create(boost::asio::any_io_executor executor,
                                         WalletOptions options);
 
