@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -116,12 +117,15 @@ class Reader {
     if (minItemBytes > 0 && n > remaining() / minItemBytes) fail("count exceeds the remaining data");
     return n;
   }
-  // A u32 count, then each item read by `item(reader)`.
+  // A u32 count, then each item read by `item(reader)`. Space is reserved up
+  // front only as far as it stays within the size of the remaining input, so
+  // a hostile count of small items cannot make the reader allocate many
+  // times the message size before the items prove to be there.
   template <class T, class ItemReader>
   std::vector<T> vector(size_t minItemBytes, ItemReader item) {
     size_t n = count(minItemBytes);
     std::vector<T> items;
-    items.reserve(n);
+    items.reserve(std::min(n, remaining() / sizeof(T) + 1));
     for (size_t i = 0; i < n; ++i) items.push_back(item(*this));
     return items;
   }

@@ -17,8 +17,13 @@ constexpr size_t kMinOutpoint = 32 + 4;
 constexpr size_t kMinUtxoEntry = kMinString + kMinOutpoint + 8 + 2 + 4 + 8 + 1;
 constexpr size_t kMinBalanceEntry = kMinString + 8;
 constexpr size_t kMinBucket = 16;
-constexpr size_t kMinTransaction = 4;
+// Length prefix, then version, input and output counts, lock time, subnetwork
+// id, gas and payload length of the transaction serialisation.
+constexpr size_t kMinTransaction = 4 + 2 + 8 + 8 + 8 + 20 + 8 + 8;
 constexpr size_t kMinBlock = (32 + 2 + 4 + 8 + 8 + 8) + 4 + (32 + 1);
+// Blocks have a parent list per level of the proof-of-work hierarchy; real
+// headers carry a few dozen at most.
+constexpr size_t kMaxParentLevels = 255;
 
 void writeString(Writer& w, const std::string& s) { w.string(s); }
 std::string readString(Reader& r) { return r.string(); }
@@ -133,7 +138,11 @@ void decode(Reader& r, RpcBlock& m) {
   RpcBlockHeader& h = m.header;
   h.hash = r.hash();
   h.version = r.u16();
-  h.parentsByLevel = r.vector<std::vector<Hash32>>(4, readHashes);
+  size_t levels = r.count(4);
+  if (levels > kMaxParentLevels) Reader::fail("too many parent levels");
+  h.parentsByLevel.clear();
+  h.parentsByLevel.reserve(levels);
+  for (size_t i = 0; i < levels; ++i) h.parentsByLevel.push_back(readHashes(r));
   h.daaScore = r.u64();
   h.timestamp = r.u64();
   h.blueScore = r.u64();

@@ -103,7 +103,9 @@ class RpcServer {
 
 // Decodes the request body as `Request`, runs `fn(request)` (a coroutine
 // returning the response) and encodes the answer frame. A malformed body
-// gives an error answer naming the method.
+// gives an error answer naming the method. (With g++ 12, pass `fn` as a
+// lambda without non-trivial captures, or as a named object: the compiler
+// destroys non-trivial temporaries of a co_await expression twice.)
 template <class Request, class Fn>
 boost::asio::awaitable<std::optional<Bytes>> answer(const RpcRequest& request, Fn fn) {
   Request decoded;

@@ -130,6 +130,9 @@ TEST(RpcCodec, RejectsHostileBodies) {
   Decoder utxos = [](std::span<const uint8_t> b) { decodeBody<GetUtxosByAddressesResponse>(b); };
   Decoder info = [](std::span<const uint8_t> b) { decodeBody<GetServerInfoResponse>(b); };
   Decoder blocks = [](std::span<const uint8_t> b) { decodeBody<GetBlocksRequest>(b); };
+  Decoder block = [](std::span<const uint8_t> b) { decodeBody<GetBlockResponse>(b); };
+  RpcBlock tooDeep = sampleBlock(1);
+  tooDeep.header.parentsByLevel.assign(256, {});
   struct Case {
     const char* name;
     Decoder decode;
@@ -145,6 +148,7 @@ TEST(RpcCodec, RejectsHostileBodies) {
       {"empty", utxos, {}, "truncated"},
       {"bool neither 0 nor 1", info, badBool, "bool"},
       {"option tag neither 0 nor 1", blocks, badOption, "bool"},
+      {"more than 255 parent levels", block, encodeBody(GetBlockResponse{tooDeep}), "parent levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
