@@ -1,0 +1,147 @@
+// tavro-wallet-dev: serves the embedded front-end and the bridge to a browser
+// on 127.0.0.1, for development and end-to-end tests.
+//
+//   tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]
+//
+// Prints "listening on http://127.0.0.1:PORT/?token=TOKEN" once ready;
+// SIGINT and SIGTERM stop it.
+#include <sodium.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "engine/engine_runtime.h"
+#include "host/core/asset_table.h"
+#include "host/core/bridge.h"
+#include "host/core/escrow_cert_save.h"
+#include "host/dev/dev_server.h"
+#include "sdk/error.h"
+#include "tavro/build_settings.h"
+
+namespace {
+
+using tavro::Error;
+
+struct Options {
+  uint16_t port = 1420;
+  std::filesystem::path dataDir;
+  std::string token;
+  std::string devnetWeb = tavro::build::kDevnetWebOrigin;
+};
+
+constexpr char kUsage[] =
+    "usage: tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]\n";
+
+bool isTokenText(const std::string& token) {
+  if (token.empty() || token.size() > 256) return false;
+  for (char c : token) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    if (i + 1 >= argc) throw Error("missing value for " + name);
+    std::string value = argv[++i];
+    if (name == "--port") {
+      unsigned port = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (ec != std::errc() || end != value.data() + value.size() || port > 65535) {
+        throw Error("invalid port: " + value);
+      }
+      options.port = static_cast<uint16_t>(port);
+    } else if (name == "--data-dir") {
+      options.dataDir = value;
+    } else if (name == "--token") {
+      if (!isTokenText(value)) throw Error("the token must be letters, digits, '-' or '_'");
+      options.token = value;
+    } else if (name == "--devnet-web") {
+      if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+        throw Error("the devnet web origin must start with http:// or https://");
+      }
+      options.devnetWeb = value;
+    } else {
+      throw Error("unknown option " + name);
+    }
+  }
+  return options;
+}
+
+std::string randomToken() {
+  unsigned char bytes[16];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+int run(const Options& options) {
+  tavro::engine::EngineRuntimeOptions runtimeOptions;
+  runtimeOptions.dataDir = options.dataDir;
+  runtimeOptions.devnetWebOrigin = options.devnetWeb;
+  tavro::engine::EngineRuntime runtime(std::move(runtimeOptions));
+
+  tavro::host::Bridge bridge(runtime);
+  std::filesystem::path downloads = runtime.dataDir() / "downloads";
+  // Headless stand-in for the save dialog: always the downloads folder.
+  bridge.registerHostCommand("save_escrow_cert", [downloads](nlohmann::json args, auto resolve, auto reject) {
+    auto cert = args.find("cert");
+    if (cert == args.end() || !cert->is_string()) {
+      reject("argument 'cert' must be a string");
+      return;
+    }
+    try {
+      resolve(tavro::host::saveEscrowCert(cert->get<std::string>(), [&]() -> std::optional<std::filesystem::path> {
+        std::filesystem::create_directories(downloads);
+        return downloads / "escrow.cert";
+      }));
+    } catch (const std::exception& error) {
+      reject(error.what());
+    }
+  });
+
+  boost::asio::io_context io;
+  std::string token = options.token.empty() ? randomToken() : options.token;
+  tavro::host::DevServer server(io, bridge, tavro::host::embeddedAssets(), token, options.port);
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](boost::system::error_code error, int) {
+    if (error) return;
+    server.stop();
+    io.stop();
+  });
+  server.start();
+  std::cout << "listening on http://127.0.0.1:" << server.port() << "/?token=" << token << std::endl;
+  io.run();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) {
+    std::cerr << "tavro-wallet-dev: could not initialise libsodium\n";
+    return 1;
+  }
+  Options options;
+  try {
+    options = parseOptions(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "tavro-wallet-dev: " << error.what() << "\n" << kUsage;
+    return 2;
+  }
+  try {
+    return run(options);
+  } catch (const std::exception& error) {
+    std::cerr << "tavro-wallet-dev: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,205 @@
+// The development server as a program: started on a free port with its own
+// data folder, reached over HTTP and the bridge WebSocket, stopped by SIGTERM.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "host/core/asset_server.h"
+
+namespace tavro::host {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using nlohmann::json;
+
+constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
+
+// Runs tavro-wallet-dev for one test and stops it with SIGTERM.
+class DevServerProcess {
+ public:
+  DevServerProcess() {
+    std::random_device random;
+    dataDir_ = std::filesystem::temp_directory_path() / ("tavro-dev-test-" + std::to_string(random()));
+    std::string program = std::string(TAVRO_BIN_DIR) + "/tavro-wallet-dev";
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(program.c_str(), program.c_str(), "--port", "0", "--data-dir", dataDir_.c_str(), "--token", kToken,
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    stdout_ = fdopen(out[0], "r");
+    char line[512] = {};
+    if (!std::fgets(line, sizeof line, stdout_)) throw std::runtime_error("no output from " + program);
+    firstLine_ = line;
+    size_t colon = firstLine_.rfind(':');
+    port_ = static_cast<uint16_t>(std::stoi(firstLine_.substr(colon + 1)));
+  }
+
+  ~DevServerProcess() {
+    if (pid_ > 0) stop();
+    if (stdout_) std::fclose(stdout_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dataDir_, ignored);
+  }
+
+  // Sends SIGTERM and returns the exit status.
+  int stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  uint16_t port() const { return port_; }
+  const std::string& firstLine() const { return firstLine_; }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* stdout_ = nullptr;
+  std::string firstLine_;
+  uint16_t port_ = 0;
+  std::filesystem::path dataDir_;
+};
+
+class DevServerTest : public ::testing::Test {
+ protected:
+  http::response<http::string_body> get(const std::string& target) {
+    beast::tcp_stream stream(io);
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+    http::request<http::empty_body> request{http::verb::get, target, 11};
+    request.set(http::field::host, server.host());
+    http::write(stream, request);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    return response;
+  }
+
+  // Opens the bridge; returns the handshake's HTTP status (101 on success).
+  unsigned openBridge(websocket::stream<tcp::socket>& ws, const std::string& target,
+                      const std::string& origin = "") {
+    ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+    ws.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
+      if (!origin.empty()) request.set(http::field::origin, origin);
+    }));
+    websocket::response_type response;
+    boost::system::error_code error;
+    ws.handshake(response, server.host(), target, error);
+    return response.result_int();
+  }
+
+  json receive(websocket::stream<tcp::socket>& ws) {
+    beast::flat_buffer buffer;
+    ws.read(buffer);
+    return json::parse(beast::buffers_to_string(buffer.data()));
+  }
+
+  // Reads until the answer to `id`, keeping the state pushes seen on the way.
+  json answerTo(websocket::stream<tcp::socket>& ws, json id, std::vector<json>* pushes = nullptr) {
+    while (true) {
+      json message = receive(ws);
+      if (message.contains("ok") && message["id"] == id) return message;
+      if (pushes) pushes->push_back(message);
+    }
+  }
+
+  asio::io_context io;
+  DevServerProcess server;
+};
+
+TEST_F(DevServerTest, PrintsItsAddressAndServesThePageWithItsPolicy) {
+  EXPECT_EQ(server.firstLine(),
+            "listening on http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + kToken + "\n");
+  auto response = get("/?token=abc");
+  EXPECT_EQ(response.result(), http::status::ok);
+  EXPECT_EQ(response[http::field::content_type], "text/html; charset=utf-8");
+  EXPECT_EQ(response["Content-Security-Policy"], contentSecurityPolicyText());
+  EXPECT_NE(response.body().find("<div id=\"root\">"), std::string::npos);
+}
+
+TEST_F(DevServerTest, BridgeRefusesAWrongTokenOrForeignOrigin) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string localhost = "http://localhost:" + std::to_string(server.port());
+  const struct {
+    std::string target;
+    std::string origin;
+    unsigned status;
+  } cases[] = {
+      {"/bridge", base, 403},
+      {"/bridge?token=", base, 403},
+      {"/bridge?token=0123456789abcdef0123456789abcdee", base, 403},
+      {std::string("/bridge?token=") + kToken + "0", base, 403},
+      {std::string("/bridge?token=") + kToken, "http://evil.example", 403},
+      {std::string("/bridge?token=") + kToken, "http://127.0.0.1:1", 403},
+      {std::string("/bridge?token=") + kToken, base, 101},
+      {std::string("/bridge?x=1&token=") + kToken, localhost, 101},
+      {std::string("/bridge?token=") + kToken, "", 101},
+  };
+  for (const auto& c : cases) {
+    websocket::stream<tcp::socket> ws(io);
+    EXPECT_EQ(openBridge(ws, c.target, c.origin), c.status) << c.target << " from '" << c.origin << "'";
+  }
+}
+
+TEST_F(DevServerTest, BridgeRoundTripAndHeadlessEscrowCertSave) {
+  websocket::stream<tcp::socket> ws(io);
+  ASSERT_EQ(openBridge(ws, std::string("/bridge?token=") + kToken), 101u);
+  json first = receive(ws);
+  EXPECT_EQ(first["event"], "state");
+  EXPECT_EQ(first["state"]["initialized"], false);
+
+  ws.write(asio::buffer(json{{"id", 1}, {"cmd", "engine.init"}}.dump()));
+  std::vector<json> pushes;
+  EXPECT_EQ(answerTo(ws, 1, &pushes), (json{{"id", 1}, {"ok", true}, {"result", nullptr}}));
+  ws.write(asio::buffer(json{{"id", 2}, {"cmd", "engine.exists"}}.dump()));
+  EXPECT_EQ(answerTo(ws, 2, &pushes)["result"], false);
+  while (pushes.empty() || pushes.back()["state"]["initialized"] != true) pushes.push_back(receive(ws));
+  EXPECT_EQ(pushes.back()["state"]["addressPrefix"], "tavro");
+
+  ws.write(asio::buffer(std::string("{\"id\":3,")));
+  EXPECT_EQ(answerTo(ws, nullptr)["error"], "malformed message");
+
+  std::string cert(128, 'A');
+  ws.write(asio::buffer(json{{"id", 4}, {"cmd", "save_escrow_cert"}, {"args", {{"cert", cert}}}}.dump()));
+  EXPECT_EQ(answerTo(ws, 4), (json{{"id", 4}, {"ok", true}, {"result", true}}));
+  std::ifstream saved(server.dataDir() / "downloads" / "escrow.cert");
+  std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, std::string(128, 'a') + "\n");
+
+  ws.write(asio::buffer(json{{"id", 5}, {"cmd", "dialog.open"}}.dump()));
+  EXPECT_EQ(answerTo(ws, 5)["ok"], false);
+
+  int status = server.stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM stops it cleanly";
+}
+
+}  // namespace
+}  // namespace tavro::host
