@@ -44,7 +44,6 @@ class BalanceTracker {
   // Sets the virtual DAA score; returns true when a coin changed from
   // pending to mature (or back, should the score ever fall).
   bool setDaaScore(DaaScore score);
-  DaaScore daaScore() const { return daa_; }
 
   Balance balanceOf(const std::string& accountId) const;
 

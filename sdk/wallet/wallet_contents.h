@@ -24,7 +24,6 @@ struct AccountRecord {
   std::string xpub;
   uint32_t receiveIndex = 0;
   uint32_t changeIndex = 0;
-  bool operator==(const AccountRecord&) const = default;
 };
 
 // One recovery phrase; the phrase is wiped with the record.
