@@ -29,6 +29,12 @@ sdk::Bytes malformedFrame(uint64_t id) {
   return frame;
 }
 
+sdk::rpc::RpcServerOptions serverOptions(uint16_t port) {
+  sdk::rpc::RpcServerOptions options;
+  options.endpoint = {asio::ip::address_v4::loopback(), port};
+  return options;
+}
+
 }  // namespace
 
 sdk::RpcBlock toRpcBlock(const Block& block, bool includeTransactions) {
@@ -52,7 +58,7 @@ RpcService::RpcService(asio::any_io_executor executor, uint16_t port, ChainState
       faults_(faults),
       blockMs_(blockMs),
       server_(executor,
-              sdk::rpc::RpcServerOptions{{asio::ip::address_v4::loopback(), port}, nullptr, {}, {}},
+              serverOptions(port),
               [this](std::shared_ptr<RpcSession> session, RpcRequest request) {
                 return handle(std::move(session), std::move(request));
               }) {
