@@ -292,6 +292,26 @@ TEST_F(RpcClientTest, DisconnectAndDestructionFailPendingCalls) {
   EXPECT_EQ(disconnectReasons.size(), 1u);
 }
 
+TEST_F(RpcClientTest, AWriteTheNodeNeverReadsDropsTheConnection) {
+  // A node that completes the handshake, then stops reading.
+  asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+  std::shared_ptr<rpc::Transport> stuckNode;
+  asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+    auto socket = co_await acceptor.async_accept(asio::use_awaitable);
+    stuckNode = co_await rpc::acceptTransport(std::move(socket), nullptr, {}, std::chrono::seconds(5));
+  }, asio::detached);
+  RpcClientOptions options{"ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()), Encoding::Borsh,
+                           "devnet"};
+  options.writeTimeout = std::chrono::milliseconds(300);
+  auto client = connectedClient(options);
+  // Far more than the socket buffers hold.
+  std::vector<std::string> addresses(400'000, std::string(70, 'q'));
+  EXPECT_THAT(errorOf(io, client->getUtxosByAddresses(std::move(addresses))), HasSubstr("Node connection closed"));
+  settle(io);
+  EXPECT_FALSE(client->isConnected());
+  EXPECT_EQ(disconnectReasons.size(), 1u);
+}
+
 TEST_F(RpcClientTest, NodeRefusesMalformedRequestsAndUnknownMethods) {
   auto transport = runOn(io, rpc::connectTransport(io.get_executor(), rpc::parseWebSocketUrl(node.url()), {},
                                                    std::chrono::seconds(5)));
