@@ -170,7 +170,8 @@ TEST_F(DevnetProcessTest, BlocksPageFromLowHashAndCoinbasesCarryMinerTags) {
 
   auto sink = *io_.run(client_->getBlockDagInfo()).sink;
   auto last = io_.run(client_->getBlocks({sink, true, false}));
-  EXPECT_EQ(last.blockHashes.back(), last.blockHashes.front());  // nothing after the sink yet: the cursor stays
+  EXPECT_EQ(last.blockHashes.front(), sink);
+  EXPECT_TRUE(last.blocks.at(0).transactions.empty());  // transactions left out on request
   EXPECT_THROW(io_.run(client_->getBlocks({sdk::Hash32{}, true, true})), Error);
 
   auto block = io_.run(client_->getBlock({sink, true})).block;
