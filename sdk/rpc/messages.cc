@@ -359,41 +359,12 @@ std::string decodeErrorText(std::span<const uint8_t> body) {
   return text;
 }
 
-Bytes encodeRawRequestFrame(uint64_t id, RpcMethod method, std::span<const uint8_t> body) {
-  Writer w;
-  w.reserve(10 + body.size());
-  w.u8(static_cast<uint8_t>(RpcFrameKind::Request));
-  w.u64(id);
-  w.u8(static_cast<uint8_t>(method));
-  w.raw(body);
-  return w.take();
-}
-
-Bytes encodeRawResponseFrame(uint64_t id, std::span<const uint8_t> body) {
-  Writer w;
-  w.reserve(10 + body.size());
-  w.u8(static_cast<uint8_t>(RpcFrameKind::Response));
-  w.u64(id);
-  w.u8(0);
-  w.raw(body);
-  return w.take();
-}
-
 Bytes encodeErrorFrame(uint64_t id, std::string_view message) {
   Writer w;
   w.u8(static_cast<uint8_t>(RpcFrameKind::Response));
   w.u64(id);
   w.u8(1);
   w.string(message);
-  return w.take();
-}
-
-Bytes encodeRawNotificationFrame(RpcNotificationKind kind, std::span<const uint8_t> body) {
-  Writer w;
-  w.reserve(2 + body.size());
-  w.u8(static_cast<uint8_t>(RpcFrameKind::Notification));
-  w.u8(static_cast<uint8_t>(kind));
-  w.raw(body);
   return w.take();
 }
 

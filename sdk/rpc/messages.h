@@ -282,10 +282,7 @@ RpcFrame decodeFrameHeader(std::span<const uint8_t> frame);
 // The error text of a status-1 response body (a string, nothing after it).
 std::string decodeErrorText(std::span<const uint8_t> body);
 
-// Frames around an already encoded body.
-Bytes encodeRawRequestFrame(uint64_t id, RpcMethod method, std::span<const uint8_t> body);
-Bytes encodeRawResponseFrame(uint64_t id, std::span<const uint8_t> body);
-Bytes encodeRawNotificationFrame(RpcNotificationKind kind, std::span<const uint8_t> body);
+// An error answer carrying `message` as its text.
 Bytes encodeErrorFrame(uint64_t id, std::string_view message);
 
 // Frames around a message, encoded in place (no copy of large bodies).
