@@ -13,7 +13,8 @@ const InferenceModel* findInferenceModel(std::string_view key) {
 
 sdk::Tavi computeInferenceReward(const InferenceModel& model, uint64_t maxTokens, bool flat) {
   if (flat) return model.flatRewardTavi;
-  const unsigned __int128 steps = (static_cast<unsigned __int128>(maxTokens) + kRewardStepTokens - 1) / kRewardStepTokens;
+  const unsigned __int128 steps =
+      (static_cast<unsigned __int128>(maxTokens) + kRewardStepTokens - 1) / kRewardStepTokens;
   const unsigned __int128 reward = model.baseRewardTavi + steps * kRewardStepTavi;
   constexpr sdk::Tavi kMax = std::numeric_limits<sdk::Tavi>::max();
   return reward > kMax ? kMax : static_cast<sdk::Tavi>(reward);

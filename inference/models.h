@@ -41,8 +41,8 @@ inline constexpr std::array<InferenceModel, 8> INFERENCE_MODELS{{
      "Kimi-Linear-48B (uncensored)"},
     {"split9b-bench", "1f22b2133c40b16d0ba15dffb4823f889b76eb834fe6c90dedc6a38d504a46cb", 100'000'000, 100'000'000,
      "Qwen3.5-9B bench (2 shards)"},
-    {"deepseek-v4-flash", "918570a84e9e18322110170332f80a9225e078ca7fc7b54fcda3a7f45ab65810", 400'000'000,
-     400'000'000, "DeepSeek-V4-Flash (uncensored, 6 shards)"},
+    {"deepseek-v4-flash", "918570a84e9e18322110170332f80a9225e078ca7fc7b54fcda3a7f45ab65810", 400'000'000, 400'000'000,
+     "DeepSeek-V4-Flash (uncensored, 6 shards)"},
 }};
 
 // The model with that key, or nullptr when no model has it.

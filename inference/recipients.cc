@@ -13,9 +13,7 @@ namespace {
 struct RankedKey {
   sdk::Hash32 rank;
   EscrowKey key;
-  bool operator<(const RankedKey& other) const {
-    return rank != other.rank ? rank < other.rank : key < other.key;
-  }
+  bool operator<(const RankedKey& other) const { return rank != other.rank ? rank < other.rank : key < other.key; }
 };
 
 // The `count` lowest-ranked of `keys`.

@@ -46,8 +46,8 @@ sdk::Transaction buildInferenceRequest(const PublicInferenceParams& params) {
                                                      .inferenceReward = params.inferenceReward,
                                                      .priorityFee = params.priorityFee});
   const sdk::Tavi marker = params.isPrivate ? kPrivateMarkerTavi : 0;
-  const InferenceSelection selection = selectInferenceInputs(params.utxos, params.priorityFee, params.inferenceReward,
-                                                             params.currentDaaScore, marker);
+  const InferenceSelection selection =
+      selectInferenceInputs(params.utxos, params.priorityFee, params.inferenceReward, params.currentDaaScore, marker);
   return assembleInferenceTransaction({.selected = selection.selected,
                                        .changeTavi = selection.changeTavi,
                                        .markerTavi = selection.markerTavi,

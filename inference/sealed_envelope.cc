@@ -59,7 +59,8 @@ EphemeralKey freshEphemeralKey() {
   return key;
 }
 
-EnvelopeKey wrapKey(const EnvelopeKey& shared, std::span<const uint8_t, 33> ephemeral, std::span<const uint8_t, 32> recipient) {
+EnvelopeKey wrapKey(const EnvelopeKey& shared, std::span<const uint8_t, 33> ephemeral,
+                    std::span<const uint8_t, 32> recipient) {
   return deriveEnvelopeKey(ascii(kRequestSalt), shared.span(), concat({ascii("kek"), ephemeral, recipient}));
 }
 
@@ -68,7 +69,8 @@ EnvelopeKey responseKey(std::span<const uint8_t, 32> rootKey, std::span<const ui
 }
 
 bool hasMagic(std::span<const uint8_t> bytes) {
-  return bytes.size() >= kEnvelopeMagic.size() && std::equal(kEnvelopeMagic.begin(), kEnvelopeMagic.end(), bytes.begin());
+  return bytes.size() >= kEnvelopeMagic.size() &&
+         std::equal(kEnvelopeMagic.begin(), kEnvelopeMagic.end(), bytes.begin());
 }
 
 // The secret whose public point has the escrow key as x and even y: key
@@ -176,7 +178,8 @@ OpenedRequest openSealedRequest(std::span<const uint8_t> payload, const sdk::Pri
   const sdk::XOnlyPublicKey& self = escrowKey.xOnlyPublicKey();
   std::optional<std::span<const uint8_t>> entry;
   for (size_t i = 0; i < count; ++i) {
-    const std::span<const uint8_t> candidate = envelope.subspan(kEnvelopeHeadLength + kRecipientEntryLength * i, kRecipientEntryLength);
+    const std::span<const uint8_t> candidate =
+        envelope.subspan(kEnvelopeHeadLength + kRecipientEntryLength * i, kRecipientEntryLength);
     if (std::equal(self.begin(), self.end(), candidate.begin())) entry = candidate;
   }
   if (!entry) throw Error("not a recipient of this request");

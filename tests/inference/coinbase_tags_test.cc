@@ -1,10 +1,11 @@
 // Reading miners' escrow keys and model capabilities from coinbase payloads.
+#include "inference/coinbase_tags.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "inference/coinbase_tags.h"
 #include "sdk/hex.h"
 
 namespace tavro::inference {
@@ -37,8 +38,8 @@ TEST(CoinbaseTags, TagValueRunsToTheNextSlashTrimmed) {
 }
 
 TEST(CoinbaseTags, EscrowKeyAndCapabilities) {
-  const std::string tagged = payload("/tavro-devnet/escrow:" + upper(kKey) + "/ai:cap: " + kModelA + " ," +
-                                     upper(kModelB));
+  const std::string tagged =
+      payload("/tavro-devnet/escrow:" + upper(kKey) + "/ai:cap: " + kModelA + " ," + upper(kModelB));
   EXPECT_EQ(coinbaseEscrowKey(tagged), kKey);
   EXPECT_EQ(coinbaseCapabilities(tagged), (std::vector<std::string>{kModelA, kModelB}));
   EXPECT_EQ(escrowKeyIfCapable(tagged, upper(kModelB)), kKey);

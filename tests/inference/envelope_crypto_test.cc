@@ -1,14 +1,15 @@
 // The envelope primitives against the published RFC vectors, and key
 // agreement towards x-only keys of either y parity.
+#include "inference/envelope_crypto.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "inference/envelope_crypto.h"
 #include "sdk/error.h"
 #include "sdk/hex.h"
-#include "sdk/keys.h"
 #include "sdk/key_vectors.h"
+#include "sdk/keys.h"
 
 namespace tavro::inference {
 namespace {

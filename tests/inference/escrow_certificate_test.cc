@@ -1,12 +1,13 @@
 // Escrow delegation certificates: key forms, the digest, signing and
 // verification against the bound address only.
+#include "inference/escrow_certificate.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "inference/escrow_certificate.h"
 #include "sdk/error.h"
 #include "sdk/hash.h"
 #include "sdk/hex.h"
@@ -22,8 +23,9 @@ const std::string kEscrow = "66aef947" + std::string(56, 'c');
 
 TEST(EscrowKeyForms, AcceptedAndRefused) {
   EXPECT_EQ(normaliseEscrowKey("  \t66AEF947" + std::string(56, 'C') + " \n"), kEscrow);
-  for (const std::string& bad : {kEscrow.substr(1), kEscrow + "0", "0x" + kEscrow.substr(2), "0x" + kEscrow,
-                                 kEscrow.substr(1) + "g", std::string(), kEscrow.substr(0, 32) + " " + kEscrow.substr(33)}) {
+  for (const std::string& bad :
+       {kEscrow.substr(1), kEscrow + "0", "0x" + kEscrow.substr(2), "0x" + kEscrow, kEscrow.substr(1) + "g",
+        std::string(), kEscrow.substr(0, 32) + " " + kEscrow.substr(33)}) {
     EXPECT_THAT([&] { normaliseEscrowKey(bad); },
                 ThrowsMessage<Error>("The escrow key must be 64 hex characters — copy the line the miner prints at "
                                      "startup."))
@@ -76,7 +78,8 @@ TEST_F(EscrowCertificate, MalformedInputVerifiesFalse) {
        }) {
     EXPECT_FALSE(verifyEscrowCertificate(c, key, address)) << c << " " << key << " " << address;
   }
-  EXPECT_THAT([&] { signEscrowCertificate(kEscrow.substr(2), payout_); }, ThrowsMessage<Error>(kEscrowKeyFormatMessage.data()));
+  EXPECT_THAT([&] { signEscrowCertificate(kEscrow.substr(2), payout_); },
+              ThrowsMessage<Error>(kEscrowKeyFormatMessage.data()));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Request seeds, recipient ranking and selection, and the size budgets of
 // sealed requests.
+#include "inference/recipients.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "inference/recipients.h"
 #include "inference/sealed_budget.h"
 #include "sdk/error.h"
 #include "sdk/hash.h"

@@ -39,11 +39,8 @@ TEST(InferenceReward, TokenPricedAndFlat) {
     uint64_t tokens;
     sdk::Tavi reward;
   };
-  for (const Case& c : std::vector<Case>{{0, 100'000'000},
-                                         {1, 105'000'000},
-                                         {64, 105'000'000},
-                                         {65, 110'000'000},
-                                         {2048, 260'000'000}}) {
+  for (const Case& c : std::vector<Case>{
+           {0, 100'000'000}, {1, 105'000'000}, {64, 105'000'000}, {65, 110'000'000}, {2048, 260'000'000}}) {
     EXPECT_EQ(computeInferenceReward(qwen, c.tokens), c.reward) << c.tokens << " tokens";
   }
   const InferenceModel& kimi = *findInferenceModel("kimi-linear-48b");
@@ -61,8 +58,11 @@ TEST(InferenceReward, ActivationPerNetwork) {
 }
 
 InferencePayloadRequest payloadRequest(std::string prompt, int64_t maxTokens = 256) {
-  return {.modelId = kModelHex, .prompt = std::move(prompt), .maxTokens = maxTokens,
-          .inferenceReward = 0x0102030405060708, .priorityFee = 30'000'000};
+  return {.modelId = kModelHex,
+          .prompt = std::move(prompt),
+          .maxTokens = maxTokens,
+          .inferenceReward = 0x0102030405060708,
+          .priorityFee = 30'000'000};
 }
 
 TEST(InferencePayload, LayoutIsLittleEndianHeadThenPrompt) {
@@ -207,8 +207,11 @@ TEST_F(InferenceRequestTransaction, PublicRequestLayout) {
   EXPECT_EQ(tx.outputs[1], (sdk::TransactionOutput{110'000'000, {0, sdk::fromHex("6a0761697661756c74")}}));
   EXPECT_EQ(tx.outputs[2], (sdk::TransactionOutput{50'000'000, change}));
   EXPECT_EQ(sdk::toHex(tx.subnetworkId), AI_REQUEST_SUBNETWORK_ID);
-  EXPECT_EQ(tx.payload, encodeInferencePayload({.modelId = kModelHex, .prompt = "Why is the sky blue?", .maxTokens = 128,
-                                                .inferenceReward = 110'000'000, .priorityFee = 30'000'000}));
+  EXPECT_EQ(tx.payload, encodeInferencePayload({.modelId = kModelHex,
+                                                .prompt = "Why is the sky blue?",
+                                                .maxTokens = 128,
+                                                .inferenceReward = 110'000'000,
+                                                .priorityFee = 30'000'000}));
 
   sdk::Tavi out = 0;
   for (const sdk::TransactionOutput& o : tx.outputs) out += o.value;
@@ -217,16 +220,24 @@ TEST_F(InferenceRequestTransaction, PublicRequestLayout) {
 
 TEST_F(InferenceRequestTransaction, NoMarkerOutputWhenPublic) {
   const std::vector<InferenceInput> coins{coin(1, 300'000'000)};
-  const sdk::Transaction tx = buildInferenceRequest({.utxos = coins, .changeAddress = changeAddress_,
-                                                     .modelId = kModelHex, .prompt = "q", .maxTokens = 1,
-                                                     .inferenceReward = 105'000'000, .priorityFee = 30'000'000});
+  const sdk::Transaction tx = buildInferenceRequest({.utxos = coins,
+                                                     .changeAddress = changeAddress_,
+                                                     .modelId = kModelHex,
+                                                     .prompt = "q",
+                                                     .maxTokens = 1,
+                                                     .inferenceReward = 105'000'000,
+                                                     .priorityFee = 30'000'000});
   EXPECT_EQ(tx.outputs.size(), 2u);
 }
 
 TEST_F(InferenceRequestTransaction, PriorityFeeFloor) {
   const std::vector<InferenceInput> coins{coin(1, 300'000'000)};
-  PublicInferenceParams params{.utxos = coins, .changeAddress = changeAddress_, .modelId = kModelHex,
-                               .prompt = "q", .maxTokens = 1, .inferenceReward = 105'000'000,
+  PublicInferenceParams params{.utxos = coins,
+                               .changeAddress = changeAddress_,
+                               .modelId = kModelHex,
+                               .prompt = "q",
+                               .maxTokens = 1,
+                               .inferenceReward = 105'000'000,
                                .priorityFee = 29'999'999};
   EXPECT_THAT([&] { buildInferenceRequest(params); },
               ThrowsMessage<Error>("priority_fee 29999999 below minimum 30000000"));

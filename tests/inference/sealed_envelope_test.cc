@@ -1,5 +1,7 @@
 // Sealing requests to escrow keys, opening them on the miner's side, and
 // answering with sealed responses.
+#include "inference/sealed_envelope.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include "inference/envelope_crypto.h"
 #include "inference/prompt_compression.h"
 #include "inference/recipients.h"
-#include "inference/sealed_envelope.h"
 #include "inference/utf8_text.h"
 #include "sdk/error.h"
 #include "sdk/hash.h"
@@ -125,8 +126,8 @@ TEST_F(SealedEnvelope, SealFailures) {
   std::vector<Case> cases;
   cases.push_back({params("q", {}), "no recipients: no miner of this tier is eligible right now"});
   cases.push_back({params("q", escrowKeys(129)), "too many recipients: 129"});
-  cases.push_back({params(std::string(65'338, 'x'), one),
-                   "prompt of 65338 bytes does not fit (maximum 65337 for 1 recipients)"});
+  cases.push_back(
+      {params(std::string(65'338, 'x'), one), "prompt of 65338 bytes does not fit (maximum 65337 for 1 recipients)"});
   SealParams shortRoot = params("q", one);
   shortRoot.rootKey = shortRoot.rootKey.first(31);
   cases.push_back({shortRoot, "root key must be 32 bytes"});
@@ -225,9 +226,10 @@ TEST_F(SealedResponse, BodyShapes) {
   badMagic[1] = 'X';
   sdk::Bytes badVersion = empty;
   badVersion[4] = 2;
-  for (const Case& c : std::vector<Case>{{sdk::Bytes(empty.begin(), empty.end() - 1), "not a private-inference envelope"},
-                                         {badMagic, "not a private-inference envelope"},
-                                         {badVersion, "unsupported envelope version"}}) {
+  for (const Case& c :
+       std::vector<Case>{{sdk::Bytes(empty.begin(), empty.end() - 1), "not a private-inference envelope"},
+                         {badMagic, "not a private-inference envelope"},
+                         {badVersion, "unsupported envelope version"}}) {
     EXPECT_THAT([&] { openSealedResponse(root_.span(), kRequestId, responder_, c.body); },
                 ThrowsMessage<Error>(c.message))
         << c.message;
@@ -250,11 +252,15 @@ TEST(Utf8WithReplacement, MaximalSubpartsBecomeOneReplacementEach) {
   for (const Case& c : std::vector<Case>{
            {"plain ✓ €", "plain ✓ €"},
            {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
-           {"a\x80" "b", "a" + fffd + "b"},
-           {"\xe2\x82", fffd},                       // truncated sequence: one replacement
-           {"\xe2\x82" "A", fffd + "A"},             // the interrupting byte is kept
-           {"\xc0\xaf", fffd + fffd},                // overlong
-           {"\xed\xa0\x80", fffd + fffd + fffd},     // surrogate
+           {"a\x80"
+            "b",
+            "a" + fffd + "b"},
+           {"\xe2\x82", fffd},  // truncated sequence: one replacement
+           {"\xe2\x82"
+            "A",
+            fffd + "A"},                                     // the interrupting byte is kept
+           {"\xc0\xaf", fffd + fffd},                        // overlong
+           {"\xed\xa0\x80", fffd + fffd + fffd},             // surrogate
            {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
        }) {
     EXPECT_EQ(utf8WithReplacement({reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size()}), c.out)
