@@ -1,6 +1,7 @@
 #include "inference/hex_text.h"
 
 #include "sdk/error.h"
+#include "sdk/secure_memory.h"
 
 namespace tavro::inference {
 namespace {
@@ -20,7 +21,11 @@ std::optional<sdk::Bytes> tryDecodeHex(std::string_view hex) {
   for (size_t i = 0; i < out.size(); ++i) {
     const int high = hexDigit(hex[2 * i]);
     const int low = hexDigit(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
+    if (high < 0 || low < 0) {
+      // The text may be a private key: leave none of it behind.
+      sdk::secureWipe(out.data(), out.size());
+      return std::nullopt;
+    }
     out[i] = static_cast<uint8_t>(high << 4 | low);
   }
   return out;
