@@ -1,8 +1,8 @@
 #include "devnet/ipfs_store.h"
 
 #include <algorithm>
-#include <vector>
 
+#include "sdk/base58.h"
 #include "sdk/error.h"
 #include "sdk/hash.h"
 
@@ -22,28 +22,6 @@ void putField(std::string& out, uint8_t tag, std::string_view value) {
   out.push_back(static_cast<char>(tag));
   putVarint(out, value.size());
   out.append(value);
-}
-
-std::string base58(std::span<const uint8_t> bytes) {
-  static constexpr char kAlphabet[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
-  size_t zeros = 0;
-  while (zeros < bytes.size() && bytes[zeros] == 0) ++zeros;
-  std::vector<uint8_t> digits;  // base-58 digits, least significant first
-  for (size_t i = zeros; i < bytes.size(); ++i) {
-    uint32_t carry = bytes[i];
-    for (uint8_t& digit : digits) {
-      carry += static_cast<uint32_t>(digit) << 8;
-      digit = static_cast<uint8_t>(carry % 58);
-      carry /= 58;
-    }
-    while (carry > 0) {
-      digits.push_back(static_cast<uint8_t>(carry % 58));
-      carry /= 58;
-    }
-  }
-  std::string text(zeros, '1');
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) text.push_back(kAlphabet[*it]);
-  return text;
 }
 
 }  // namespace
@@ -66,7 +44,7 @@ Multihash ipfsMultihash(std::string_view content) {
   return multihash;
 }
 
-std::string cidV0Text(const Multihash& multihash) { return base58(multihash); }
+std::string cidV0Text(const Multihash& multihash) { return sdk::base58Encode(multihash); }
 
 std::string IpfsStore::put(std::string content) {
   std::string cid = cidV0Text(ipfsMultihash(content));
