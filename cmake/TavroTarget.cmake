@@ -5,6 +5,11 @@ endfunction()
 
 if(TAVRO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 14's function sanitizer emits prologue data that the assembler
+    # cannot place in split coroutine bodies ("difference across sections").
+    add_compile_options(-fno-sanitize=function)
+  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
 
