@@ -84,7 +84,8 @@ TEST_F(EscrowCertSave, RejectsAnythingButExactly128HexDigits) {
       {"\xef\xbb\xbf" + kCert, "byte-order mark is not white space"},
       {kCert.substr(0, 126) + "\xc3\xa9", "non-ASCII within 128 bytes"},
   };
-  for (const auto& [input, label] : rejected) {
+  for (const auto& [text, label] : rejected) {
+    const std::string& input = text;  // clang 14 cannot capture structured bindings
     EXPECT_EQ(errorOf([&] { normalizeEscrowCert(input); }), "escrow cert is not 128 hex characters")
         << label;
   }
