@@ -19,6 +19,7 @@ namespace {
 // the number of bytes written; throws on any defect.
 size_t decode(std::string_view hex, uint8_t* out, size_t capacity) {
   if (hex.size() % 2 != 0) throw Error("Invalid hex: odd number of digits.");
+  if (hex.empty()) return 0;  // libsodium's arguments must not be null
   size_t written = 0;
   const char* end = nullptr;
   if (sodium_hex2bin(out, capacity, hex.data(), hex.size(), nullptr, &written, &end) != 0 ||
