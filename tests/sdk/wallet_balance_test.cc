@@ -2,19 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "sdk/wallet/balance_tracker.h"
+#include "utxo_fixture.h"
 
 namespace tavro::sdk::wallet {
 namespace {
 
-UtxoEntry coin(const std::string& address, uint8_t id, Tavi amount, DaaScore blockDaa, bool coinbase) {
-  UtxoEntry e;
-  e.address = address;
-  e.outpoint.transactionId.fill(id);
-  e.amount = amount;
-  e.blockDaaScore = blockDaa;
-  e.isCoinbase = coinbase;
-  return e;
-}
+using testing::coinAt;
 
 TEST(BalanceTrackerTest, CoinbaseCoinsMatureAfterAThousandDaa) {
   struct Case {
@@ -33,7 +26,7 @@ TEST(BalanceTrackerTest, CoinbaseCoinsMatureAfterAThousandDaa) {
   for (const auto& c : cases) {
     BalanceTracker tracker;
     tracker.track({{"acct", {"a", "b"}}});
-    tracker.reset({coin("a", 1, 100, 5000, true), coin("b", 2, 10, 7000, true), coin("a", 3, 1, 9000, false)});
+    tracker.reset({coinAt("a", 1, 100, 5000, true), coinAt("b", 2, 10, 7000, true), coinAt("a", 3, 1, 9000, false)});
     tracker.setDaaScore(c.daa);
     EXPECT_EQ(tracker.balanceOf("acct"), c.expected) << c.name;
   }
@@ -42,12 +35,12 @@ TEST(BalanceTrackerTest, CoinbaseCoinsMatureAfterAThousandDaa) {
 TEST(BalanceTrackerTest, ScoreChangesReportOnlyMaturityCrossings) {
   BalanceTracker tracker;
   tracker.track({{"acct", {"a"}}});
-  tracker.reset({coin("a", 1, 100, 5000, true), coin("a", 2, 5, 0, false)});
+  tracker.reset({coinAt("a", 1, 100, 5000, true), coinAt("a", 2, 5, 0, false)});
   EXPECT_FALSE(tracker.setDaaScore(5999));
   EXPECT_TRUE(tracker.setDaaScore(6000));
   EXPECT_FALSE(tracker.setDaaScore(6500));
   // A coinbase from a block at the top of the range never matures (no overflow).
-  tracker.reset({coin("a", 3, 7, UINT64_MAX - 10, true)});
+  tracker.reset({coinAt("a", 3, 7, UINT64_MAX - 10, true)});
   EXPECT_FALSE(tracker.setDaaScore(UINT64_MAX));
   EXPECT_EQ(tracker.balanceOf("acct"), (Balance{0, 7}));
 }
@@ -56,12 +49,12 @@ TEST(BalanceTrackerTest, ChangesApplyToTrackedAddressesOnly) {
   BalanceTracker tracker;
   tracker.track({{"one", {"a"}}, {"two", {"b"}}});
   tracker.setDaaScore(100);
-  tracker.reset({coin("a", 1, 10, 0, false), coin("x", 9, 1000, 0, false)});
+  tracker.reset({coinAt("a", 1, 10, 0, false), coinAt("x", 9, 1000, 0, false)});
   EXPECT_EQ(tracker.balanceOf("one"), (Balance{10, 0}));
 
   UtxosChangedNotification change;
-  change.added = {coin("b", 2, 20, 0, false), coin("x", 8, 1000, 0, false), coin("a", 3, 30, 50, true)};
-  change.removed = {coin("a", 1, 0, 0, false).outpoint};
+  change.added = {coinAt("b", 2, 20, 0, false), coinAt("x", 8, 1000, 0, false), coinAt("a", 3, 30, 50, true)};
+  change.removed = {coinAt("a", 1, 0, 0, false).outpoint};
   tracker.apply(change);
   EXPECT_EQ(tracker.balanceOf("one"), (Balance{0, 30}));
   EXPECT_EQ(tracker.balanceOf("two"), (Balance{20, 0}));

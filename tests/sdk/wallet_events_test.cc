@@ -7,6 +7,7 @@
 
 #include "sdk/rpc/rpc_client.h"
 #include "sdk/rpc/rpc_server.h"
+#include "utxo_fixture.h"
 #include "wallet_fixture.h"
 
 namespace tavro::sdk::testing {
@@ -87,16 +88,6 @@ class CoinNode {
 
   rpc::RpcServer server_;
 };
-
-UtxoEntry coinAt(const std::string& address, uint8_t id, Tavi amount, DaaScore blockDaa, bool coinbase) {
-  UtxoEntry e;
-  e.address = address;
-  e.outpoint.transactionId.fill(id);
-  e.amount = amount;
-  e.blockDaaScore = blockDaa;
-  e.isCoinbase = coinbase;
-  return e;
-}
 
 class WalletEventsTest : public WalletTest {
  protected:
