@@ -1,7 +1,7 @@
 #include "host/core/engine_channel.h"
 
-
 #include "engine/auto_lock.h"
+#include "host/core/engine_command_args.h"
 #include "sdk/error.h"
 
 namespace tavro::host {
@@ -10,24 +10,10 @@ namespace {
 using nlohmann::json;
 using engine::WalletEngine;
 
-const json& member(const json& args, const char* name, json::value_t type, const char* typeName) {
-  auto it = args.find(name);
-  bool matches = it != args.end() &&
-                 (it->type() == type || (type == json::value_t::number_float && it->is_number()));
-  if (!matches) throw Error(std::string("argument '") + name + "' must be " + typeName);
-  return *it;
-}
-
-const std::string& stringMember(const json& args, const char* name) {
-  return member(args, name, json::value_t::string, "a string").get_ref<const std::string&>();
-}
-
 engine::NodeSettings nodeSettingsArgument(const json& args) {
-  const json& settings = member(args, "settings", json::value_t::object, "an object");
-  return {stringMember(settings, "url"), stringMember(settings, "networkId")};
+  const json& settings = commandMember(args, "settings", json::value_t::object, "an object");
+  return {stringArgument(settings, "url"), stringArgument(settings, "networkId")};
 }
-
-json optionalText(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
 json walletSummaryJson(const engine::WalletSummary& summary) {
   return {{"accountId", summary.accountId},
@@ -47,8 +33,9 @@ json statusJson(const engine::EngineStatus& status) {
 
 using Awaitable = boost::asio::awaitable<json>;
 
-std::map<std::string, EngineCommand, std::less<>> buildCommands() {
-  std::map<std::string, EngineCommand, std::less<>> commands;
+}  // namespace
+
+void addLifecycleCommands(EngineCommandTable& commands) {
   commands["engine.init"] = [](WalletEngine& engine, const json&) -> Awaitable {
     co_await engine.init();
     co_return nullptr;
@@ -78,20 +65,21 @@ std::map<std::string, EngineCommand, std::less<>> buildCommands() {
     co_return engine::loadAutoLockMinutes(engine.store());
   };
   commands["engine.saveAutoLockMinutes"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    double minutes = member(args, "minutes", json::value_t::number_float, "a number").get<double>();
+    double minutes = commandMember(args, "minutes", json::value_t::number_float, "a number").get<double>();
     engine::saveAutoLockMinutes(engine.store(), minutes);
     co_return nullptr;
   };
   commands["engine.getState"] = [](WalletEngine& engine, const json&) -> Awaitable {
     co_return stateSnapshot(engine);
   };
-  return commands;
 }
 
-}  // namespace
-
 const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
-  static const auto commands = buildCommands();
+  static const EngineCommandTable commands = [] {
+    EngineCommandTable table;
+    addLifecycleCommands(table);
+    return table;
+  }();
   return commands;
 }
 

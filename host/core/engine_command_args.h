@@ -1,0 +1,29 @@
+// Reading the arguments of engine commands, and the table each topic's
+// commands are added to (engine_commands_<topic>.cc).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+#include "host/core/engine_channel.h"
+
+namespace tavro::host {
+
+using EngineCommandTable = std::map<std::string, EngineCommand, std::less<>>;
+
+// The member `name` of `args` when it has `type` (any number matches
+// number_float); otherwise throws "argument '<name>' must be <typeName>".
+const nlohmann::json& commandMember(const nlohmann::json& args, const char* name, nlohmann::json::value_t type,
+                                    const char* typeName);
+const std::string& stringArgument(const nlohmann::json& args, const char* name);
+// Absent or null reads as none; any other non-string is refused.
+std::optional<std::string> optionalStringArgument(const nlohmann::json& args, const char* name);
+
+nlohmann::json optionalText(const std::optional<std::string>& text);
+
+// One line per topic; each adds its "engine.<operation>" commands.
+void addLifecycleCommands(EngineCommandTable& table);
+
+}  // namespace tavro::host
