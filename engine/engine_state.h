@@ -59,6 +59,12 @@ struct CapsCacheEntry {
   std::chrono::steady_clock::time_point ts;
 };
 
+// Coin statistics of the active address (immature coins included).
+struct UtxoStats {
+  uint64_t count = 0;
+  Tavi totalTavi = 0;
+};
+
 // What getStatus() returns.
 struct EngineStatus {
   bool initialized = false;

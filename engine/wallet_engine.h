@@ -17,10 +17,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/activity_records.h"
+#include "engine/coin_record.h"
 #include "engine/engine_state.h"
 #include "engine/key_value_store.h"
 #include "engine/shared_completion.h"
@@ -137,12 +140,62 @@ class WalletEngine {
   // Throws the "not initialised" error unless init() has finished.
   void requireSdk() const;
 
+  // --- coins and balances (wallet_engine_coins.cc) ---
+
+  static constexpr std::chrono::milliseconds UTXO_FETCH_TIMEOUT_MS{90000};
+  static constexpr std::chrono::milliseconds kBalanceFallbackDelay{4000};
+  static constexpr std::chrono::milliseconds kWalletTotalsTimeout{8000};
+
+  // The coins of activeAddresses() that pass the maturity rule
+  // (maturity.h), largest first; equal amounts keep the node's order.
+  // Throws "Wallet is locked.", "No active address to scan for UTXOs.", the
+  // utxo-fetch time-out, and with `strict` the DAA message when the node's
+  // DAA score cannot be read.
+  boost::asio::awaitable<std::vector<CoinRecord>> fetchEntries(bool strict = false);
+  // outpointKey of every coin of the active address, immature ones included.
+  // Throws "Wallet is locked." and the utxo-fetch time-out.
+  boost::asio::awaitable<std::set<std::string>> fetchOutpointKeys();
+  // Raises coinbaseMaturity or userTxMaturity for a maturity rejection;
+  // false when it already was at its bound. The values never go down.
+  bool escalateMaturity(std::string_view rejection);
+  // Whether a node's rejection says the inputs were too young.
+  static bool isMaturityRejection(std::string_view message);
+  // (Re)arms the one-shot 4 s timer that runs refreshBalanceFromUtxos().
+  void scheduleBalanceFallback();
+  // Until the first balance event since adoption, fills balance.mature from
+  // the node's balance of the active address. Never fails.
+  boost::asio::awaitable<void> refreshBalanceFromUtxos();
+  // Fills every wallet's balanceTavi with one node call. Never fails.
+  boost::asio::awaitable<void> refreshWalletTotals();
+  // Count and sum of every coin of the active address, immature included;
+  // zeros without a wallet or address. Throws the utxo-fetch time-out.
+  boost::asio::awaitable<UtxoStats> utxoStats();
+
+  // --- activity (wallet_engine_activity.cc) ---
+
+  // The stored outgoing list, newest first; empty when absent or damaged.
+  std::vector<ActivityEntry> readLocalActivity();
+  // Records an accepted transaction (first record of an id wins, 200 kept).
+  // One uninterrupted read-change-write; never fails.
+  void recordLocalActivity(const ActivityEntry& entry);
+  // Forgets the activity and the older receive-list records; never fails.
+  void clearLocalActivity();
+  // The newest `limit` entries of the active receive address (all
+  // addresses when none); empty without a wallet or open account.
+  boost::asio::awaitable<std::vector<ActivityEntry>> history(size_t limit = 50);
+  // Incoming transfers of the active receive address from the explorer,
+  // highest DAA score first; empty without a wallet or address. Throws
+  // kExplorerUnreachable when the explorer gives no usable answer.
+  boost::asio::awaitable<std::vector<ReceivedEntry>> receivedEntries(size_t limit = 100);
+
  private:
   boost::asio::awaitable<void> loadSdk();
   boost::asio::awaitable<void> runInit(std::shared_ptr<SharedCompletion> run);
   void probeAddressPrefix();
   void handleWalletEvent(const sdk::WalletEvent& event);
   void log(LogLevel level, const std::string& line) const;
+  // coins: the node's UTXO entries of `addresses` under the utxo-fetch time-out.
+  boost::asio::awaitable<std::vector<CoinRecord>> fetchUtxos(std::vector<std::string> addresses);
   static void cancelTimer(std::unique_ptr<boost::asio::steady_timer>& timer);
 
   boost::asio::any_io_executor executor_;
@@ -163,6 +216,9 @@ class WalletEngine {
 
 // The message of every operation that needs the SDK before start-up.
 inline constexpr char kSdkNotInitialized[] = "Wallet SDK is not initialized.";
+
+// What receivedEntries throws when the explorer gives no usable answer.
+inline constexpr char kExplorerUnreachable[] = "Explorer API unreachable — transaction history not updated.";
 
 // The fixed key whose mainnet address shows the SDK's address prefix.
 inline constexpr char kPrefixProbeKey[] = "0000000000000000000000000000000000000000000000000000000000000001";

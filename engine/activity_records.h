@@ -1,0 +1,65 @@
+// The wallet's activity: outgoing transactions recorded locally, and
+// incoming transfers as the explorer reports them. Pure list rules; the
+// engine does the storing and the reading.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/types.h"
+
+namespace tavro::engine {
+
+inline constexpr char kActivityKey[] = "tavro.wallet.activity.v1";
+inline constexpr char kLegacyReceivedKey[] = "tavro.wallet.received.v1";
+inline constexpr size_t kMaxActivityEntries = 200;
+
+// One outgoing transaction the engine submitted.
+struct ActivityEntry {
+  std::string id;           // transaction id the node returned
+  std::string type;         // "outgoing" or "consolidate"
+  std::string direction;    // "out" or "other"
+  sdk::Tavi amountTavi = 0;
+  int64_t timestamp = 0;    // ms since the epoch at submission
+  std::optional<std::string> fromAddress;  // active receive address then
+  bool operator==(const ActivityEntry&) const = default;
+};
+
+// One incoming transfer.
+struct ReceivedEntry {
+  std::string txid;
+  sdk::Tavi amountTavi = 0;
+  sdk::DaaScore daaScore = 0;
+  std::optional<bool> isCoinbase;
+  bool operator==(const ReceivedEntry&) const = default;
+};
+
+// The stored list (a JSON array, newest first) as entries; anything that is
+// not an array reads as empty, an unreadable amount as 0.
+std::vector<ActivityEntry> activityFromJson(const nlohmann::json& stored);
+// The stored form: amounts as decimal text, fromAddress absent when none.
+nlohmann::json activityToJson(const std::vector<ActivityEntry>& entries);
+
+// Puts `entry` first and keeps the newest 200; false (list untouched) when
+// its id is empty or already listed.
+bool addActivity(std::vector<ActivityEntry>& list, const ActivityEntry& entry);
+
+// The entries of `address` (all when none), newest first by timestamp
+// (stable), at most `limit`.
+std::vector<ActivityEntry> historyOf(const std::vector<ActivityEntry>& list,
+                                     const std::optional<std::string>& address, size_t limit);
+
+// The explorer path of an address's transactions; the address is
+// percent-encoded and the limit clamped to 1..100.
+std::string addressHistoryPath(std::string_view address, size_t limit);
+
+// Incoming transfers of an explorer answer: `transactions` entries with a
+// text tx_id, a numeric amount_tavi above 0 and is_spend not true; amounts
+// and DAA scores rounded; highest DAA score first (stable).
+std::vector<ReceivedEntry> receivedFromExplorer(const nlohmann::json& answer);
+
+}  // namespace tavro::engine
