@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/node_settings.h"
+#include "sdk/key_generators.h"
 #include "sdk/types.h"
 #include "sdk/wallet.h"
 
@@ -48,10 +49,22 @@ struct ChatKey {
   std::string privateKeyHex;  // secret: wiped on lock
 };
 
-// The current or last consolidation run; the fields lock() relies on.
+// The current or last consolidation run (consolidate_run.h drives it).
 struct ConsolidateRun {
-  bool running = false;
-  bool stopRequested = false;
+  bool running = false;        // from the start until it ends in any way
+  bool stopRequested = false;  // set by stopConsolidate (and lock)
+  int round = 0;               // current round, from 1
+  int roundsEstimate = 1;      // estimateRounds of the current round's coins
+  uint64_t startCount = 0;     // mature coins counted in round 1
+  uint64_t remaining = 0;      // coins on the address as last counted
+  uint64_t txsSubmitted = 0;   // accepted by the node in this run
+  uint64_t txsFailed = 0;      // submissions that failed in this run
+  std::vector<std::string> txids;  // accepted ids, round by round, in order of acceptance
+  Tavi feePaidTavi = 0;        // TAVRO_MIN_FEE per accepted transaction
+  int64_t startedAt = 0;       // ms since the epoch
+  std::optional<std::string> lastError;  // the last failure or note
+  // "building", "submitting", "waiting", "done", "stopped" or "failed".
+  std::string phase = "building";
 };
 
 struct CapsCacheEntry {
@@ -95,8 +108,14 @@ struct EngineState {
   std::vector<WalletSummary> wallets;
   std::map<std::string, sdk::AccountDescriptor> descriptorCache;
   std::optional<std::string> switchingWallet;
+  std::vector<std::string> hiddenWalletIds;  // as last read from or written to the store
   std::optional<std::string> accountId;    // set exactly while a wallet is open
   std::optional<std::string> signingSecret;  // the password, held while open
+
+  // keys (wallet_engine_keys*.cc): public key generators of the visible
+  // wallets whose phrase is stored, and the active wallet's one.
+  std::map<std::string, std::shared_ptr<const sdk::PublicKeyGenerator>> pubGens;
+  std::shared_ptr<const sdk::PublicKeyGenerator> pubGen;
 
   std::optional<std::string> receiveAddress;
   std::vector<std::string> receiveAddresses;

@@ -22,9 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/account_balances.h"
 #include "engine/activity_records.h"
 #include "engine/coin_record.h"
 #include "engine/engine_state.h"
+#include "engine/key_derivation.h"
 #include "engine/key_value_store.h"
 #include "engine/shared_completion.h"
 
@@ -187,6 +189,75 @@ class WalletEngine {
   // highest DAA score first; empty without a wallet or address. Throws
   // kExplorerUnreachable when the explorer gives no usable answer.
   boost::asio::awaitable<std::vector<ReceivedEntry>> receivedEntries(size_t limit = 100);
+
+  // --- keys and receive addresses (wallet_engine_keys*.cc) ---
+
+  static constexpr size_t MAX_RECEIVE_ADDRESSES = 3;
+  static constexpr uint32_t MANUAL_SCAN_DEPTH = 20;  // key indices derived at least, per chain
+  static constexpr uint32_t MAX_SCAN_DEPTH = 1000;   // key indices derived at most, per chain
+
+  // The phrase's receive address of index 0 on the active network; none when
+  // anything fails (bad phrase, SDK not loaded).
+  std::optional<std::string> firstAddressOf(std::string_view phrase) const;
+  // The account id of an SDK account call's result; none when it has none.
+  static std::optional<std::string> accountIdOf(const sdk::AccountDescriptor& result);
+  // The first key-data id of a descriptor; none when missing or empty.
+  static std::optional<std::string> prvKeyIdOf(const sdk::AccountDescriptor& descriptor);
+  // Makes `descriptor` the active account: its id, receive address, known
+  // addresses, public generator and receive list; stores it as the active
+  // wallet. Does not emit (the callers do).
+  void adoptAccount(const sdk::AccountDescriptor& descriptor);
+  // Receive address, change address, then `addresses`; each once, empty
+  // texts skipped.
+  static std::vector<std::string> collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor);
+  // Rebuilds pubGens from the stored phrases of the visible wallets; a
+  // wallet whose phrase fails to decrypt or derive is skipped silently.
+  void derivePubGens(const std::string& password);
+  // The one address whose coins are read and spent: [receiveAddress], else
+  // [first account address], else empty.
+  std::vector<std::string> activeAddresses() const;
+
+  // Receive-list storage. initReceiveList loads the active account's list
+  // (first 3 entries) and stored choice; persistReceiveList writes the list
+  // (failures ignored); migrateLegacyReceiveList moves the older
+  // single-wallet records to `accountId` when it has none yet.
+  void initReceiveList();
+  void persistReceiveList();
+  void migrateLegacyReceiveList(const std::string& accountId);
+
+  // Creates the account's next receive address and makes it active. Fails
+  // with "Wallet is locked.", the in-progress message, or the 3-address cap.
+  boost::asio::awaitable<std::string> newReceiveAddress();
+  std::vector<std::string> getReceiveAddresses() const { return state_.receiveAddresses; }
+  bool canAddReceiveAddress() const { return state_.receiveAddresses.size() < MAX_RECEIVE_ADDRESSES; }
+  // Makes one of receiveAddresses active and stores the choice; resets the
+  // balance and starts the fallback balance read.
+  void selectReceiveAddress(const std::string& address);
+  // Makes a (funded) address of the account the active receive address,
+  // adding it to the list without the cap. Nothing for an empty address.
+  void useAccount(const std::string& address);
+  // The account's funded and in-use addresses with balances, active first;
+  // never fails (balances count as 0 when the node cannot be asked).
+  boost::asio::awaitable<std::vector<AddressBalance>> listAccounts(uint32_t count = 30);
+  // Whether `text` is an address of the active network; never fails.
+  bool validateAddress(std::string_view text) const;
+  // The active network's address prefix, or none.
+  std::optional<std::string> expectedAddressPrefix() const;
+
+  // The signing secret (the password held while open), or "Wallet is locked.".
+  const std::string& requireSigningSecret() const;
+  // Signing keys derived afresh from the active wallet's stored phrase: at
+  // least `depth` indices of both chains, more while an account address is
+  // not yet covered, at most MAX_SCAN_DEPTH. Fails with the messages of
+  // revealMnemonic / decryptPhrase, or the SDK's "not initialised" error.
+  SigningKeyMap deriveKeyMap(const std::string& secret, uint32_t depth = MANUAL_SCAN_DEPTH);
+  // Fails with kDerivationMismatch when the active address has no key.
+  void assertDerivationMatches(const SigningKeyMap& keys) const;
+  // Fails when any coin's address has no key in `keys` ("{n} of your UTXOs
+  // are on addresses this wallet cannot derive a signing key for. ...").
+  static void assertEntriesCovered(const std::vector<CoinRecord>& entries, const SigningKeyMap& keys);
+  // Whether receive key 0 of the stored phrase gives receiveAddress.
+  DerivationCheck verifyDerivation(const std::string& secret);
 
  private:
   boost::asio::awaitable<void> loadSdk();
