@@ -8,7 +8,7 @@
 
 #include "devnet/coinbase.h"
 #include "devnet/ipfs_store.h"
-#include "devnet/served_models.h"
+#include "devnet/miner_models.h"
 #include "sdk/hex.h"
 #include "sdk/mass.h"
 
@@ -25,18 +25,11 @@ const std::string kVaultOwner = "script:6a0761697661756c74";
 constexpr std::array<std::pair<uint64_t, uint64_t>, 4> kBrackets{{
     {0, 2500}, {2500, 5000}, {5000, 7500}, {10000, 10000}}};  // (held bps of full, paid bps)
 
-const MinerIdentity* minerByPayout(const MinerPool& miners, std::string_view address) {
-  for (const auto& miner : miners.miners()) {
-    if (miner.payoutAddress == address) return &miner;
-  }
-  return nullptr;
-}
-
 bool isBlockCoinbase(TxLocation location) { return location.tx == 0; }
 
 std::optional<std::string> requestModel(const sdk::Transaction& tx) {
   if (tx.subnetworkId != sdk::kAiRequestSubnetworkId || tx.payload.size() < 32) return std::nullopt;
-  auto model = findServedModel(sdk::toHex(std::span<const uint8_t>(tx.payload).first(32)));
+  const auto* model = findModelById(sdk::toHex(std::span<const uint8_t>(tx.payload).first(32)));
   return model ? std::optional<std::string>(model->key) : std::nullopt;
 }
 
@@ -99,9 +92,8 @@ json holderRewardJson(const ExplorerContext& ctx, const std::string& address) {
             {"target_balance_tavi", fullBalance * kBrackets[rung + 1].first / 10000}};
   }
   json tierBase = json::array({0, 0, 0, 0, 0});
-  const MinerIdentity* miner = minerByPayout(ctx.miners, address);
-  uint32_t tier = miner && !miner->models.empty() ? miner->models.front().tier : 0;
-  tierBase[tier] = production;
+  const MinerIdentity* miner = ctx.miners.minerByPayout(address);
+  tierBase[miner ? miner->tier : 0] = production;
   return {{"address", address},
           {"tip_daa", tip},
           {"balance_tavi", balance},
@@ -146,7 +138,7 @@ json inferencesServedJson(const ExplorerContext& ctx, const std::string& address
 
 json capabilitiesJson(const ExplorerContext& ctx) {
   json out = json::array();
-  for (const auto& model : servedModels()) {
+  for (const auto& model : inference::INFERENCE_MODELS) {
     size_t count = ctx.miners.minersServing(model.modelIdHex).size();
     if (count == 0) continue;
     out.push_back({{"model_id_hex", model.modelIdHex}, {"model", model.key}, {"miner_count", count}});
@@ -155,20 +147,23 @@ json capabilitiesJson(const ExplorerContext& ctx) {
 }
 
 json availabilityJson(const ExplorerContext& ctx, std::string_view modelIdHex) {
-  auto model = modelIdHex.empty() ? std::optional<ServedModel>(servedModels().front()) : findServedModel(modelIdHex);
+  const inference::InferenceModel* model =
+      modelIdHex.empty() ? &inference::INFERENCE_MODELS.front() : findModelById(modelIdHex);
   json shards = json::array();
-  bool available = false;
   if (model) {
-    size_t producers = ctx.miners.minersServing(model->modelIdHex).size();
-    available = producers > 0;
-    shards.push_back({{"tier", model->tier}, {"vram_gb", model->vramGb}, {"producers", producers}});
+    // One shard per tier whose miners serve the model.
+    std::map<uint32_t, size_t> producers;
+    for (const auto* miner : ctx.miners.minersServing(model->modelIdHex)) ++producers[miner->tier];
+    for (const auto& [tier, count] : producers) {
+      shards.push_back({{"tier", tier}, {"vram_gb", tierVramGb(tier)}, {"producers", count}});
+    }
   }
   std::string id = model ? std::string(model->modelIdHex) : std::string(modelIdHex);
   std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
   return {{"virtual_daa_score", ctx.chain.virtualDaaScore()},
           {"model_id_hex", id},
-          {"active", model.has_value()},
-          {"available", available},
+          {"active", model != nullptr},
+          {"available", !shards.empty()},
           {"shards", shards}};
 }
 
@@ -187,9 +182,7 @@ json providersJson(const ExplorerContext& ctx) {
     json out = json::array();
     for (uint32_t index : indexes) {
       const MinerIdentity& miner = ctx.miners.miners()[index];
-      std::set<uint32_t> tiers;
-      for (const auto& model : miner.models) tiers.insert(model.tier);
-      for (uint32_t tier : tiers) out.push_back({{"tier", tier}, {"escrow_pubkey", miner.escrowKeyHex()}});
+      out.push_back({{"tier", miner.tier}, {"escrow_pubkey", miner.escrowKeyHex()}});
     }
     return out;
   };
@@ -271,21 +264,31 @@ std::optional<json> inferenceJson(const ExplorerContext& ctx, const sdk::Hash32&
   const InferenceRecord* record = ctx.chain.findInference(requestId);
   if (!record) return std::nullopt;
   const sdk::Transaction& request = ctx.chain.transactionAt(record->request);
+  std::string type = payloadType(request, record->request.tx);
+  bool sealed = type == "inference_request_sealed";
   json responses = json::array();
+  json sealedResponses = json::array();
   for (const auto& location : record->responses) {
     const sdk::Transaction& response = ctx.chain.transactionAt(location);
     std::string payee = response.outputs.empty()
                             ? std::string()
                             : ownerOfScript(response.outputs[0].scriptPublicKey, ctx.chain.params().addressPrefix);
-    const MinerIdentity* miner = minerByPayout(ctx.miners, payee);
-    json entry{{"tx_id", sdk::toHex(ctx.chain.blocks()[location.block].txIds[location.tx])},
-               {"responder_pubkey", miner ? json(miner->escrowKeyHex()) : json(nullptr)}};
+    const MinerIdentity* miner = ctx.miners.minerByPayout(payee);
+    std::string txId = sdk::toHex(ctx.chain.blocks()[location.block].txIds[location.tx]);
+    json responder = miner ? json(miner->escrowKeyHex()) : json(nullptr);
+    json entry{{"tx_id", txId}, {"responder_pubkey", responder}};
     if (response.payload.size() >= 74) {
       Multihash multihash;
       std::copy_n(response.payload.begin() + 40, multihash.size(), multihash.begin());
       std::string cid = cidV0Text(multihash);
       entry["cid"] = cid;
       entry["url"] = ctx.gatewayOrigin + "/ipfs/" + cid;
+      // A sealed answer's body is what the gateway holds under its CID.
+      auto body = ctx.ipfs.get(cid);
+      if (sealed && miner && body) {
+        sealedResponses.push_back(
+            {{"tx_id", txId}, {"responder_pubkey", responder}, {"body", sdk::toHex({reinterpret_cast<const uint8_t*>(body->data()), body->size()})}});
+      }
     }
     responses.push_back(std::move(entry));
   }
@@ -293,10 +296,10 @@ std::optional<json> inferenceJson(const ExplorerContext& ctx, const sdk::Hash32&
   return json{{"request_id", sdk::toHex(requestId)},
               {"block_hash", sdk::toHex(ctx.chain.blocks()[record->request.block].hash)},
               {"model", model ? json(*model) : json(nullptr)},
-              {"payload_type", payloadType(request, record->request.tx)},
+              {"payload_type", type},
               {"status", responses.empty() ? "pending" : "answered"},
               {"responses", responses},
-              {"sealed_responses", json::array()}};
+              {"sealed_responses", sealedResponses}};
 }
 
 }  // namespace tavro::devnet

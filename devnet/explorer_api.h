@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devnet/chain_state.h"
+#include "devnet/ipfs_store.h"
 #include "devnet/miner_pool.h"
 
 namespace tavro::devnet {
@@ -24,6 +25,7 @@ inline constexpr uint64_t kWindowBlocks = 2000;
 struct ExplorerContext {
   const ChainState& chain;
   const MinerPool& miners;
+  const IpfsStore& ipfs;
   std::string gatewayOrigin;  // where /ipfs/ is served, for answer links
 };
 
@@ -44,6 +46,9 @@ nlohmann::json marketJson(const ExplorerContext& ctx, uint64_t nowMs);
 // Nothing when the chain does not hold it.
 std::optional<nlohmann::json> transactionJson(const ExplorerContext& ctx, const sdk::Hash32& id);
 std::optional<nlohmann::json> blockJson(const ExplorerContext& ctx, const sdk::Hash32& hash);
+// An inference request with its `responses` ({tx_id, responder_pubkey, cid,
+// url}) and, for a sealed request, `sealed_responses` ({tx_id,
+// responder_pubkey, body}: the sealed response body in hex).
 std::optional<nlohmann::json> inferenceJson(const ExplorerContext& ctx, const sdk::Hash32& requestId);
 
 // "coinbase", "funding", "inference_request", "inference_request_sealed",

@@ -5,6 +5,8 @@
 
 #include "devnet/answer_text.h"
 #include "devnet/ipfs_store.h"
+#include "devnet/miner_models.h"
+#include "inference/sealed_envelope.h"
 #include "sdk/hash.h"
 #include "sdk/hex.h"
 #include "sdk/script.h"
@@ -14,7 +16,6 @@ namespace tavro::devnet {
 namespace {
 
 constexpr size_t kRequestHeaderBytes = 52;
-constexpr uint8_t kEnvelopeMagic[4] = {0x00, 'T', 'W', 'P'};
 const sdk::Bytes kVaultScript{0x6a, 0x07, 'a', 'i', 'v', 'a', 'u', 'l', 't'};
 
 uint64_t readLittle(std::span<const uint8_t> bytes) {
@@ -43,8 +44,13 @@ std::string MinerIdentity::escrowKeyHex() const { return sdk::toHex(escrowKey.xO
 CoinbaseTags MinerIdentity::tags() const {
   CoinbaseTags tags;
   tags.escrowKeyHex = escrowKeyHex();
-  for (const auto& model : models) tags.modelIdsHex.emplace_back(model.modelIdHex);
+  for (const auto* model : models) tags.modelIdsHex.emplace_back(model->modelIdHex);
   return tags;
+}
+
+bool MinerIdentity::serves(std::string_view modelIdHex) const {
+  const inference::InferenceModel* model = findModelById(modelIdHex);
+  return model && std::find(models.begin(), models.end(), model) != models.end();
 }
 
 std::optional<InferenceRequest> readInferenceRequest(const sdk::Transaction& tx, const sdk::Hash32& id) {
@@ -59,9 +65,23 @@ std::optional<InferenceRequest> readInferenceRequest(const sdk::Transaction& tx,
   request.maxTokens = static_cast<uint32_t>(readLittle(payload.subspan(32, 4)));
   request.reward = tx.outputs[1].value;
   std::span<const uint8_t> rest = payload.subspan(kRequestHeaderBytes);
-  request.sealed = rest.size() >= 4 && std::equal(rest.begin(), rest.begin() + 4, kEnvelopeMagic);
-  if (!request.sealed) request.prompt.assign(rest.begin(), rest.end());
+  request.sealed = rest.size() >= inference::kEnvelopeMagic.size() &&
+                   std::equal(inference::kEnvelopeMagic.begin(), inference::kEnvelopeMagic.end(), rest.begin());
+  request.payload = tx.payload;
   return request;
+}
+
+std::vector<std::string> sealedRecipients(std::span<const uint8_t> payload) {
+  std::vector<std::string> keys;
+  if (payload.size() < kRequestHeaderBytes + inference::kEnvelopeHeadLength) return keys;
+  std::span<const uint8_t> envelope = payload.subspan(kRequestHeaderBytes);
+  size_t count = envelope[inference::kEnvelopeHeadLength - 1];
+  std::span<const uint8_t> entries = envelope.subspan(inference::kEnvelopeHeadLength);
+  if (entries.size() < count * inference::kRecipientEntryLength) return keys;
+  for (size_t i = 0; i < count; ++i) {
+    keys.push_back(sdk::toHex(entries.subspan(i * inference::kRecipientEntryLength, 32)));
+  }
+  return keys;
 }
 
 sdk::Bytes encodeResponsePayload(const sdk::Hash32& requestId, uint64_t escrowWindowEnd,
@@ -77,7 +97,7 @@ sdk::Bytes encodeResponsePayload(const sdk::Hash32& requestId, uint64_t escrowWi
 
 MinerPool::MinerPool(uint32_t count, uint64_t seed, std::string_view networkId) : seed_(seed) {
   for (uint32_t i = 0; i < count; ++i) {
-    MinerIdentity miner{i, derivedKey("tavro-devnet escrow", seed, i),
+    MinerIdentity miner{i, tierOfMiner(i), derivedKey("tavro-devnet escrow", seed, i),
                         derivedKey("tavro-devnet payout", seed, i), "", modelsOfMiner(i)};
     miner.payoutAddress = miner.payoutKey.toAddress(networkId).toString();
     miners_.push_back(std::move(miner));
@@ -92,25 +112,34 @@ const MinerIdentity* MinerPool::minerForBlock(uint64_t blueScore) const {
 
 std::vector<const MinerIdentity*> MinerPool::minersServing(std::string_view modelIdHex) const {
   std::vector<const MinerIdentity*> serving;
-  auto model = findServedModel(modelIdHex);
-  if (!model) return serving;
   for (const auto& miner : miners_) {
-    bool serves = std::any_of(miner.models.begin(), miner.models.end(),
-                              [&](const ServedModel& m) { return m.modelIdHex == model->modelIdHex; });
-    if (serves) serving.push_back(&miner);
+    if (miner.serves(modelIdHex)) serving.push_back(&miner);
   }
   return serving;
+}
+
+const MinerIdentity* MinerPool::minerByPayout(std::string_view address) const {
+  for (const auto& miner : miners_) {
+    if (miner.payoutAddress == address) return &miner;
+  }
+  return nullptr;
 }
 
 std::vector<MinerPool::Job> MinerPool::jobsFor(const Block& block) const {
   std::vector<Job> jobs;
   for (size_t t = 0; t < block.transactions.size(); ++t) {
     auto request = readInferenceRequest(block.transactions[t], block.txIds[t]);
-    if (!request || (request->sealed && !sealed_)) continue;
-    auto serving = minersServing(request->modelIdHex);
-    if (serving.empty()) continue;
+    if (!request) continue;
+    auto candidates = minersServing(request->modelIdHex);
+    if (request->sealed) {
+      std::vector<std::string> recipients = sealedRecipients(request->payload);
+      std::erase_if(candidates, [&](const MinerIdentity* miner) {
+        return std::find(recipients.begin(), recipients.end(), miner->escrowKeyHex()) == recipients.end();
+      });
+    }
+    if (candidates.empty()) continue;
     std::mt19937_64 rng(mixSeed(seed_, request->id));
-    uint32_t miner = serving[rng() % serving.size()]->index;
+    uint32_t miner = candidates[rng() % candidates.size()]->index;
     auto delay = std::chrono::milliseconds(300 + rng() % 1200);
     jobs.push_back({std::move(*request), miner, delay});
   }
@@ -119,11 +148,27 @@ std::vector<MinerPool::Job> MinerPool::jobsFor(const Block& block) const {
 
 MinerPool::Answer MinerPool::answer(const Job& job, uint64_t blueScore) const {
   const MinerIdentity& miner = miners_.at(job.miner);
-  auto model = findServedModel(job.request.modelIdHex);
-  AnswerRequest what{job.request.prompt, model ? model->label : std::string_view("unknown model"),
-                     job.request.maxTokens, mixSeed(seed_, job.request.id)};
+  const inference::InferenceModel* model = findModelById(job.request.modelIdHex);
+  std::string_view label = model ? model->label : std::string_view("unknown model");
+  uint64_t variant = mixSeed(seed_, job.request.id);
+  std::span<const uint8_t> payload = job.request.payload;
+
   Answer answer;
-  answer.content = generateAnswer(what);
+  std::string text;
+  if (job.request.sealed) {
+    inference::OpenedRequest opened = inference::openSealedRequest(payload, miner.escrowKey);
+    std::string prompt(opened.prompt.begin(), opened.prompt.end());
+    PromptReading reading = readPrompt(prompt);
+    text = generateAnswer({reading.message, label, opened.maxTokens, variant, reading.language});
+    sdk::Bytes body = inference::sealInferenceResponse(opened.rootKey.span(), sdk::toHex(job.request.id),
+                                                       miner.escrowKeyHex(), text);
+    answer.content.assign(body.begin(), body.end());
+  } else {
+    std::string_view prompt(reinterpret_cast<const char*>(payload.data()) + kRequestHeaderBytes,
+                            payload.size() - kRequestHeaderBytes);
+    text = generateAnswer({prompt, label, job.request.maxTokens, variant, ""});
+    answer.content = text;
+  }
   Multihash multihash = ipfsMultihash(answer.content);
   answer.cid = cidV0Text(multihash);
 
@@ -131,8 +176,7 @@ MinerPool::Answer MinerPool::answer(const Job& job, uint64_t blueScore) const {
   tx.subnetworkId = sdk::kAiResponseSubnetworkId;
   tx.inputs.push_back({sdk::Outpoint{job.request.id, 1}, {}, 0, 0, std::nullopt});
   tx.outputs.push_back({job.request.reward, sdk::payToAddressScript(miner.payoutAddress)});
-  tx.payload = encodeResponsePayload(job.request.id, blueScore + kEscrowWindow, multihash,
-                                     countAnswerTokens(answer.content));
+  tx.payload = encodeResponsePayload(job.request.id, blueScore + kEscrowWindow, multihash, countAnswerTokens(text));
   return answer;
 }
 

@@ -174,8 +174,9 @@ void Node::scheduleAnswer(MinerPool::Job job) {
 
 void Node::publishAnswer(const MinerPool::Job& job) {
   if (!chain_.utxos().find(sdk::Outpoint{job.request.id, 1})) return;  // already answered
-  MinerPool::Answer answer = miners_.answer(job, chain_.sink().blueScore);
+  MinerPool::Answer answer;
   try {
+    answer = miners_.answer(job, chain_.sink().blueScore);
     chain_.queueInternal(std::move(answer.response));
   } catch (const Error& e) {
     std::cerr << "devnet: miner " << job.miner << " could not answer " << sdk::toHex(job.request.id) << ": "
@@ -199,8 +200,9 @@ nlohmann::json Node::status() const {
   nlohmann::json miners = nlohmann::json::array();
   for (const auto& miner : miners_.miners()) {
     nlohmann::json models = nlohmann::json::array();
-    for (const auto& model : miner.models) models.push_back(model.key);
+    for (const auto* model : miner.models) models.push_back(model->key);
     miners.push_back({{"index", miner.index},
+                      {"tier", miner.tier},
                       {"escrowKey", miner.escrowKeyHex()},
                       {"payoutAddress", miner.payoutAddress},
                       {"models", models}});

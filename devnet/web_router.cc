@@ -286,12 +286,13 @@ HttpResponse routeWebRequest(Node& node, const HttpRequest& request) {
   }
   if (request.method != "GET") return errorResponse(405, "use GET");
 
-  ExplorerContext ctx{node.chain(), node.miners(),
+  ExplorerContext ctx{node.chain(), node.miners(), node.ipfs(),
                       "http://127.0.0.1:" + std::to_string(node.httpPort())};
   if (s.size() == 2 && s[0] == "ipfs") {
     auto content = node.ipfs().get(s[1]);
     if (!content) return errorResponse(404, "content not found");
-    return {200, "text/plain; charset=utf-8", std::string(*content)};
+    bool sealedBody = content->starts_with(std::string_view("\0TWP", 4));
+    return {200, sealedBody ? "application/octet-stream" : "text/plain; charset=utf-8", std::string(*content)};
   }
   if (s.size() == 2 && s[0] == "web" && s[1] == "search") {
     auto it = target.query.find("q");

@@ -11,6 +11,10 @@
 #include <thread>
 
 #include "devnet/devnet_process.h"
+#include "inference/coinbase_tags.h"
+#include "inference/recipients.h"
+#include "inference/request_transaction.h"
+#include "inference/sealed_envelope.h"
 #include "sdk/error.h"
 #include "sdk/hex.h"
 #include "sdk/keys.h"
@@ -28,7 +32,8 @@ using testing::httpRequest;
 using testing::IoThread;
 using nlohmann::json;
 
-const sdk::PrivateKey kKey(std::string(63, '3') + "7");
+const std::string kKeyHex = std::string(63, '3') + "7";
+const sdk::PrivateKey kKey(kKeyHex);
 const std::string kVaultScriptHex = "6a0761697661756c74";
 const std::string kModelId = "bd34568cd89f5f19c6c3a6e1a61b929bc868709409eaad8e672d85f3c1eb5710";
 
@@ -234,6 +239,61 @@ TEST_F(DevnetProcessTest, PublicInferenceRequestIsAnsweredWithGatewayContent) {
   EXPECT_THAT(content.body, HasSubstr("```"));
   EXPECT_THAT(content.body, HasSubstr("|---|"));
   EXPECT_EQ(httpRequest(devnet_.httpPort(), "GET", "/ipfs/QmUnknown").status, 404u);
+}
+
+TEST_F(DevnetProcessTest, SealedRequestIsAnsweredToTheRequesterOnly) {
+  post(devnet_, "/devnet/mine", {{"blocks", 60}});
+  auto coin = fundKey(1, 2'000'000'000).at(0);
+  std::vector<std::string> cohort, window;
+  auto providers = httpRequest(devnet_.httpPort(), "GET", "/api/v1/ai/providers").json();
+  for (const auto& entry : providers["cohort"]) {
+    if (entry["tier"] == 0) cohort.push_back(entry["escrow_pubkey"]);
+  }
+  for (const auto& entry : providers["window"]) {
+    if (entry["tier"] == 0) window.push_back(entry["escrow_pubkey"]);
+  }
+  ASSERT_FALSE(cohort.empty());
+
+  // What the chat does: seed from the first input, root key from the chat
+  // key, a German prompt sealed to the tier's miners.
+  auto seed = inference::requestSeedFromOutpoint(sdk::toHex(coin.outpoint.transactionId), coin.outpoint.index);
+  auto rootKey = inference::deriveRequestRootKey(kKeyHex, seed);
+  auto recipients = inference::selectRecipients(seed, cohort, window);
+  const sdk::Tavi reward = 50'000'000, fee = 30'000'000;
+  std::string prompt =
+      "Current date and time: Tue, 15 Dec 2026 09:00 UTC (2026-12-15). Mention it only when asked.\n\n"
+      "Reply in the language of the user's message below, whatever the language of the material above. "
+      "No web search was made for this message.\n\nWie funktioniert ein BlockDAG?\n\nAntworte auf Deutsch.";
+  std::string payloadHex =
+      inference::sealInferenceRequest({kModelId, 256, reward, fee, prompt, recipients, rootKey.span()});
+  inference::InferenceInput input{coin.outpoint.transactionId, coin.outpoint.index, coin.amount,
+                                  coin.scriptPublicKey, coin.blockDaaScore, coin.isCoinbase};
+  auto unsignedTx = inference::assembleInferenceTransaction(
+      {std::span(&input, 1), coin.amount - reward - fee, 0, keyAddress(), reward, payloadHex});
+  std::vector<sdk::PrivateKey> keys{kKey};
+  auto requestId = io_.run(client_->submitTransaction({sdk::signTransaction(unsignedTx, keys, true), false}))
+                       .transactionId;
+  std::string path = "/api/v1/inference/" + sdk::toHex(requestId);
+
+  json sealed;
+  ASSERT_TRUE(eventually([&] {
+    sealed = httpRequest(devnet_.httpPort(), "GET", path).json()["sealed_responses"];
+    return !sealed.empty();
+  }));
+  std::string responder = sealed[0]["responder_pubkey"];
+  EXPECT_THAT(recipients, ::testing::Contains(responder));
+  sdk::Bytes body = sdk::fromHex(sealed[0]["body"].get<std::string>());
+  std::string answer = inference::openSealedResponse(rootKey.span(), sdk::toHex(requestId), responder, body);
+  EXPECT_THAT(answer, HasSubstr("Wie funktioniert ein BlockDAG?"));
+  EXPECT_THAT(answer, HasSubstr("Beantwortet von **Qwen3.5-9B"));
+  EXPECT_THAT(answer, HasSubstr("```"));
+  EXPECT_THAT(std::string(body.begin(), body.end()), ::testing::Not(HasSubstr("BlockDAG")));
+
+  auto otherRoot = inference::deriveRequestRootKey(std::string(64, '5'), seed);
+  EXPECT_THROW(inference::openSealedResponse(otherRoot.span(), sdk::toHex(requestId), responder, body), Error);
+  auto record = httpRequest(devnet_.httpPort(), "GET", path).json();
+  EXPECT_EQ(record["payload_type"], "inference_request_sealed");
+  EXPECT_EQ(record["status"], "answered");
 }
 
 TEST_F(DevnetProcessTest, ExplorerPathsAnswerWithTheMembersTheWalletReads) {
