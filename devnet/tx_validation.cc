@@ -6,6 +6,7 @@
 #include "sdk/error.h"
 #include "sdk/hex.h"
 #include "sdk/mass.h"
+#include "sdk/relay_rules.h"
 #include "sdk/signing.h"
 
 namespace tavro::devnet {
@@ -108,6 +109,11 @@ ValidatedTransaction validateTransaction(sdk::Transaction tx, const UtxoIndex& u
     throw Error("fee of " + std::to_string(fee) + " tavi is below the mass fee of " +
                 std::to_string(massFee) + " tavi");
   }
+
+  // The shared relay rules catch what the clearer checks above do not name
+  // (a public-key input must declare one signature operation, so that its
+  // mass counts it).
+  if (auto violation = sdk::relayRuleViolation(tx)) throw Error(*violation);
 
   if (auto fault = sdk::signatureFault(tx)) throw Error("invalid signature: " + *fault);
 

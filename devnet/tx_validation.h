@@ -37,7 +37,8 @@ struct ValidatedTransaction {
 // payload size, duplicate inputs), inputs unspent in the UTXO set and not
 // spent by the mempool, maturity at `virtualDaaScore`, amounts, mass and
 // storage mass (at most 100,000), fee (at least the network minimum and the
-// mass fee), then every signature. The coins a sender attached to its inputs
+// mass fee), the SDK's relay rules (sdk/relay_rules.h, which also require
+// sigOpCount 1 on public-key inputs), then every signature. The coins a sender attached to its inputs
 // are ignored; the UTXO set's are used.
 ValidatedTransaction validateTransaction(sdk::Transaction tx, const UtxoIndex& utxos,
                                          const MempoolSpends& mempoolSpends,

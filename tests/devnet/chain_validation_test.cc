@@ -122,6 +122,13 @@ TEST(ChainValidation, RefusesEachRuleBreakWithItsReason) {
          return ChainFixture::sign(ChainFixture::spend({coin, coin}, {kCoin - kFee}));
        },
        "is spent twice"},
+      {"input declaring no signature operation",
+       [](ChainFixture& f) {
+         auto tx = ChainFixture::spend(f.fund(1, kCoin), {kCoin - kFee});
+         tx.inputs[0].sigOpCount = 0;
+         return ChainFixture::sign(tx);
+       },
+       "must declare sigOpCount 1"},
       {"missing signature",
        [](ChainFixture& f) { return ChainFixture::spend(f.fund(1, kCoin), {kCoin - kFee}); },
        "is not signed"},

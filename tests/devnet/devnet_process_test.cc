@@ -179,19 +179,17 @@ TEST_F(DevnetProcessTest, BlocksPageFromLowHashAndCoinbasesCarryMinerTags) {
   EXPECT_TRUE(last.blocks.at(0).transactions.empty());  // transactions left out on request
   EXPECT_THROW(io_.run(client_->getBlocks({sdk::Hash32{}, true, true})), Error);
 
+  // The coinbase tags, read the way the wallet reads them.
   auto block = io_.run(client_->getBlock({sink, true})).block;
-  const auto& payload = block.transactions.at(0).payload;
-  ASSERT_GT(payload.size(), 19u);
-  std::string text(payload.begin() + 19, payload.end());
-  auto escrowAt = text.find("/escrow:");
-  ASSERT_NE(escrowAt, std::string::npos);
-  std::string escrow = text.substr(escrowAt + 8, 64);
-  EXPECT_EQ(escrow.find_first_not_of("0123456789abcdef"), std::string::npos);
-  auto capAt = text.find("/ai:cap:");
-  ASSERT_NE(capAt, std::string::npos);
-  EXPECT_EQ(text.substr(capAt + 8, 64).find_first_not_of("0123456789abcdef"), std::string::npos);
+  std::string payloadHex = sdk::toHex(block.transactions.at(0).payload);
+  auto escrow = inference::coinbaseEscrowKey(payloadHex);
+  ASSERT_TRUE(escrow.has_value());
+  auto capabilities = inference::coinbaseCapabilities(payloadHex);
+  ASSERT_FALSE(capabilities.empty());
+  EXPECT_EQ(inference::escrowKeyIfCapable(payloadHex, capabilities[0]), escrow);
+  EXPECT_EQ(inference::escrowKeyIfCapable(payloadHex, std::string(64, '0')), std::nullopt);
   auto providers = httpRequest(devnet_.httpPort(), "GET", "/api/v1/ai/providers").json();
-  EXPECT_THAT(providers["cohort"].dump(), HasSubstr(escrow));
+  EXPECT_THAT(providers["cohort"].dump(), HasSubstr(*escrow));
 }
 
 TEST_F(DevnetProcessTest, PublicInferenceRequestIsAnsweredWithGatewayContent) {
@@ -403,6 +401,32 @@ TEST_F(DevnetProcessTest, FaultModesTakeEffectAndClear) {
   auto bad = httpRequest(devnet_.httpPort(), "POST", "/devnet/fault", R"({"mode":"explode"})");
   EXPECT_EQ(bad.status, 400u);
   EXPECT_THAT(bad.json()["error"].get<std::string>(), HasSubstr("unknown fault mode"));
+}
+
+TEST(DevnetCoinbaseFunding, MaturesWithTheDaaPace) {
+  DevnetProcess devnet({"--block-ms", "0", "--daa-per-block", "400"});
+  IoThread io;
+  sdk::RpcClient client(io.io().get_executor(), {devnet.rpcUrl(), sdk::Encoding::Borsh, "devnet"});
+  io.run(client.connect());
+  post(devnet, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", 100'000'000}, {"count", 2000}, {"coinbase", true}});
+  auto coins = io.run(client.getUtxosByAddresses({keyAddress()})).entries;
+  ASSERT_EQ(coins.size(), 2000u);
+  EXPECT_TRUE(coins[0].isCoinbase);
+  coins.resize(80);
+  sdk::Transaction tx;
+  for (const auto& coin : coins) tx.inputs.push_back({coin.outpoint, {}, 0, 1, coin});
+  tx.outputs.push_back({sdk::Tavi{80} * 100'000'000 - 30'000'000, sdk::payToAddressScript(keyAddress())});
+  std::vector<sdk::PrivateKey> keys{kKey};
+  tx = sdk::signTransaction(tx, keys, true);
+  try {
+    io.run(client.submitTransaction({tx, false}));
+    ADD_FAILURE() << "an immature coinbase coin was accepted";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("coinbase input is not mature (age 0 of 1000 DAA)"));
+  }
+  post(devnet, "/devnet/mine", {{"blocks", 3}});  // 1,200 DAA later
+  EXPECT_EQ(io.run(client.submitTransaction({tx, false})).transactionId, sdk::transactionId(tx));
+  boost::asio::post(io.io(), [&] { client.disconnect(); });
 }
 
 TEST(DevnetRestart, DataDirKeepsTheChainAcrossRestarts) {
