@@ -25,6 +25,9 @@
 #include "engine/account_balances.h"
 #include "engine/activity_records.h"
 #include "engine/coin_record.h"
+#include "engine/consolidate_run.h"
+#include "engine/consolidation_plan.h"
+#include "engine/payment_transaction.h"
 #include "engine/engine_state.h"
 #include "engine/key_derivation.h"
 #include "engine/key_value_store.h"
@@ -259,6 +262,116 @@ class WalletEngine {
   // Whether receive key 0 of the stored phrase gives receiveAddress.
   DerivationCheck verifyDerivation(const std::string& secret);
 
+  // --- sending (wallet_engine_send.cc) ---
+
+  static constexpr std::chrono::milliseconds SUBMIT_TIMEOUT_MS{60000};
+
+  // The fee and total of paying `amount` to `destination` from the first
+  // MAX_TX_INPUTS spendable coins (payment_transaction.h). Fails with
+  // "Wallet is locked.", "No spendable UTXOs found.", "No change address
+  // available.", the amount messages, or the SDK's own failure.
+  boost::asio::awaitable<FeeEstimate> estimate(std::string destination, Tavi amount, Tavi priorityFee = 0);
+  // sendManual with the held signing secret ("Wallet is locked." without).
+  boost::asio::awaitable<std::vector<std::string>> send(std::string destination, Tavi amount, Tavi priorityFee = 0);
+  // Pays `amount` to `destination` under txInFlight (cleared on every path)
+  // and records the accepted payment; returns [txid]. `secret` is only read
+  // before the first wait. Nothing is recorded unless the node accepted it.
+  boost::asio::awaitable<std::vector<std::string>> sendManual(const std::string& secret, std::string destination,
+                                                              Tavi amount, Tavi priorityFee = 0);
+  // Builds, prices and signs the transaction of the first MAX_TX_INPUTS
+  // coins (payment_transaction.h), then submits it as the stage "submit"
+  // within SUBMIT_TIMEOUT_MS. Returns the node's id ("" when it names none).
+  // `keys` must outlive the call.
+  boost::asio::awaitable<std::string> buildSignSubmitSync(std::vector<CoinRecord> coins, std::string changeAddress,
+                                                          std::vector<sdk::PaymentOutput> outputs,
+                                                          const SigningKeyMap& keys, Tavi priorityFee);
+  // The SDK wallet's fee-rate estimate as it gives it; "Wallet not ready."
+  // without a wallet.
+  boost::asio::awaitable<nlohmann::json> feeRate();
+  // Where change goes: receiveAddress, else the first account address.
+  std::optional<std::string> changeAddress() const;
+
+  // --- consolidation (wallet_engine_consolidate.cc) ---
+
+  // consolidateManual with the held signing secret ("Wallet is locked."
+  // without).
+  boost::asio::awaitable<std::vector<std::string>> consolidate(ConsolidateProgressCallback progress = {},
+                                                               std::optional<Tavi> feeLimit = {});
+  // Merges the active address's mature coins in rounds (consolidate_run.h)
+  // under txInFlight, with consolidateRun showing the progress; returns the
+  // accepted ids. A failed run keeps (and has recorded) what it submitted.
+  // `secret` is only read before the first wait.
+  boost::asio::awaitable<std::vector<std::string>> consolidateManual(const std::string& secret,
+                                                                     ConsolidateProgressCallback progress,
+                                                                     std::optional<Tavi> feeLimit);
+  // Transactions, rounds and fee of merging every coin of the active
+  // address (utxoStats), by consolidateCostFor.
+  boost::asio::awaitable<ConsolidateCost> estimateConsolidateCost();
+  // Asks a running run to stop; returns at once.
+  void stopConsolidate();
+  // Forgets a finished run.
+  void clearConsolidateRun();
+  bool isConsolidating() const { return state_.consolidateRun && state_.consolidateRun->running; }
+
+  // --- web services (wallet_engine_services.cc) ---
+
+  // Origin of the maker's web services on the current network.
+  std::string webOrigin() const;
+  // GET of webOrigin() + `path` raced against 10,000 ms labelled `label`:
+  // the JSON body when the status is 2xx and it is an object without an
+  // "error" member (or an array); otherwise none. Never fails.
+  boost::asio::awaitable<std::optional<nlohmann::json>> explorerGet(std::string path, std::string label);
+  // Model id (lower case) -> miner count; none on devnet (no request is
+  // made) or on any failure.
+  boost::asio::awaitable<std::optional<std::map<std::string, int64_t>>> fetchCapabilities();
+  // None on devnet (no request) or without a usable answer.
+  boost::asio::awaitable<std::optional<AiAvailability>> fetchAiAvailability();
+  // None without an SDK wallet, when not connected, or without an answer.
+  boost::asio::awaitable<std::optional<HolderReward>> holderRewardFor(std::string address);
+  // The holder reward of the first of the wallet's addresses that produces
+  // (holderRewardAddress first); else the first answer. The first address
+  // that gives no answer ends the search. Never fails.
+  boost::asio::awaitable<std::optional<HolderReward>> holderReward();
+  // None without an SDK wallet, when not connected, or without an answer.
+  boost::asio::awaitable<std::optional<ServiceStanding>> serviceStandingFor(std::string address);
+  // The process's market feed (started by its first subscriber).
+  MarketFeed& marketFeed();
+  // The feed's ticker; none before the first usable fetch.
+  std::optional<MarketTicker> marketTicker() const;
+  // A subscription that only emits on every ticker change (the ticker
+  // reaches the screens in the state); the id ends it.
+  uint64_t watchMarketTicker();
+  void unwatchMarketTicker(uint64_t id);
+
+  // --- inference (wallet_engine_inference*.cc) ---
+
+  static constexpr size_t kDefaultPollPages = 4;
+
+  // The IPFS gateway origin of the current network.
+  std::string ipfsGateway() const;
+  // Pays a public request for `request.model` and submits it; fails with
+  // "Wallet is locked.", "Connect to a synced node first.", "Empty prompt.",
+  // the in-progress message, kUnknownModel, or a stage's "[name] ..." text.
+  boost::asio::awaitable<InferenceSubmission> submitInference(InferenceRequest request);
+  // Walks up to `maxPages` pages of blocks after `cursorHash` for the
+  // response naming the request. Fails only with "Wallet is locked.".
+  boost::asio::awaitable<InferencePoll> pollInferenceResult(std::string requestHashHex, std::string cursorHash,
+                                                            size_t maxPages = kDefaultPollPages);
+  // The chat identity (receive key 0 of the open account), cached per
+  // account and network until lock. The reference lives until the next
+  // lock or account change.
+  const ChatKey& chatKey();
+  // Selects coins, lets `request.seal` seal the prompt for them, then
+  // builds, signs and submits the request under txInFlight.
+  boost::asio::awaitable<SealedSubmission> submitSealedInference(SealedInferenceRequest request);
+  // Escrow keys of miners announcing `modelIdHex` in recent coinbases,
+  // first found first; cached for CAPS_TTL_MS.
+  boost::asio::awaitable<std::vector<std::string>> fetchModelEscrowPubkeys(std::string modelIdHex,
+                                                                          EscrowScanOptions options = {});
+  // The escrow delegation certificate of `escrowKey` for the active receive
+  // address.
+  EscrowDelegation signEscrowDelegation(std::string_view escrowKey);
+
  private:
   boost::asio::awaitable<void> loadSdk();
   boost::asio::awaitable<void> runInit(std::shared_ptr<SharedCompletion> run);
@@ -268,6 +381,9 @@ class WalletEngine {
   // coins: the node's UTXO entries of `addresses` under the utxo-fetch time-out.
   boost::asio::awaitable<std::vector<CoinRecord>> fetchUtxos(std::vector<std::string> addresses);
   static void cancelTimer(std::unique_ptr<boost::asio::steady_timer>& timer);
+  // consolidation: waits until the new coins are old enough (or a stop).
+  boost::asio::awaitable<void> waitForMaturity();
+  friend class EngineConsolidateSteps;
 
   boost::asio::any_io_executor executor_;
   KeyValueStore& store_;
