@@ -8,6 +8,9 @@
 
 namespace tavro::engine {
 
+using sdk::DaaScore;
+using sdk::Tavi;
+
 // The SDK's UTXO entry already carries every member of a coin record, in
 // normalised form (absent members decode as 0 / false), and is what
 // transaction building takes, so the engine keeps coins as such.

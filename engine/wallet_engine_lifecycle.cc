@@ -5,7 +5,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <numeric>
 
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
@@ -124,11 +123,6 @@ const WalletSummary* WalletEngine::activeWallet() const {
     if (summary.accountId == *state_.accountId) return &summary;
   }
   return nullptr;
-}
-
-Tavi WalletEngine::totalBalanceTavi() const {
-  return std::accumulate(state_.wallets.begin(), state_.wallets.end(), Tavi{0},
-                         [](Tavi sum, const WalletSummary& w) { return sum + w.balanceTavi.value_or(0); });
 }
 
 void WalletEngine::log(LogLevel level, const std::string& line) const { deps_.log(level, line); }

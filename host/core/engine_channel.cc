@@ -78,6 +78,8 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
   static const EngineCommandTable commands = [] {
     EngineCommandTable table;
     addLifecycleCommands(table);
+    addCoinsCommands(table);
+    addActivityCommands(table);
     return table;
   }();
   return commands;

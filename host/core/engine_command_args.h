@@ -25,5 +25,7 @@ nlohmann::json optionalText(const std::optional<std::string>& text);
 
 // One line per topic; each adds its "engine.<operation>" commands.
 void addLifecycleCommands(EngineCommandTable& table);
+void addCoinsCommands(EngineCommandTable& table);
+void addActivityCommands(EngineCommandTable& table);
 
 }  // namespace tavro::host

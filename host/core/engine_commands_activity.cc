@@ -1,0 +1,59 @@
+// Engine commands of the activity history.
+#include <cmath>
+
+#include "engine/wallet_engine.h"
+#include "host/core/engine_command_args.h"
+
+namespace tavro::host {
+namespace {
+
+using nlohmann::json;
+using engine::WalletEngine;
+using Awaitable = boost::asio::awaitable<json>;
+
+// The optional "limit" number, rounded down; negative counts as 0.
+size_t limitArgument(const json& args, size_t fallback) {
+  if (!args.contains("limit") || args["limit"].is_null()) return fallback;
+  double limit = commandMember(args, "limit", json::value_t::number_float, "a number").get<double>();
+  if (!std::isfinite(limit) || limit <= 0) return 0;
+  return limit >= 1e9 ? static_cast<size_t>(1e9) : static_cast<size_t>(std::floor(limit));
+}
+
+json activityJson(const engine::ActivityEntry& entry) {
+  return {{"id", entry.id},
+          {"type", entry.type},
+          {"direction", entry.direction},
+          {"amountTavi", std::to_string(entry.amountTavi)},
+          {"timestamp", entry.timestamp},
+          {"fromAddress", optionalText(entry.fromAddress)}};
+}
+
+json receivedJson(const engine::ReceivedEntry& entry) {
+  return {{"txid", entry.txid},
+          {"amountTavi", std::to_string(entry.amountTavi)},
+          {"daaScore", std::to_string(entry.daaScore)},
+          {"isCoinbase", entry.isCoinbase ? json(*entry.isCoinbase) : json(nullptr)}};
+}
+
+}  // namespace
+
+void addActivityCommands(EngineCommandTable& commands) {
+  commands["engine.history"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    std::vector<engine::ActivityEntry> entries = co_await engine.history(limitArgument(args, 50));
+    json list = json::array();
+    for (const engine::ActivityEntry& entry : entries) list.push_back(activityJson(entry));
+    co_return list;
+  };
+  commands["engine.receivedEntries"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    std::vector<engine::ReceivedEntry> entries = co_await engine.receivedEntries(limitArgument(args, 100));
+    json list = json::array();
+    for (const engine::ReceivedEntry& entry : entries) list.push_back(receivedJson(entry));
+    co_return list;
+  };
+  commands["engine.clearLocalActivity"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    engine.clearLocalActivity();
+    co_return nullptr;
+  };
+}
+
+}  // namespace tavro::host
