@@ -29,6 +29,10 @@
 #include "engine/consolidation_plan.h"
 #include "engine/payment_transaction.h"
 #include "engine/engine_state.h"
+#include "engine/http_client.h"
+#include "engine/inference_operations.h"
+#include "engine/market_feed.h"
+#include "engine/web_services.h"
 #include "engine/key_derivation.h"
 #include "engine/key_value_store.h"
 #include "engine/shared_completion.h"
@@ -55,6 +59,8 @@ struct EngineDependencies {
 
   WalletFactory walletFactory;
   SdkLoader loadSdk;
+  // GETs from the web services and the IPFS gateway (default: httpGet).
+  HttpGet httpGet;
   AddressOf addressOf;
   LogSink log;
   Sleep sleep;
@@ -372,6 +378,65 @@ class WalletEngine {
   // address.
   EscrowDelegation signEscrowDelegation(std::string_view escrowKey);
 
+  // --- web services (wallet_engine_services.cc) ---
+
+  // Origin of the maker's web services on the current network.
+  std::string webOrigin() const;
+  // GET of webOrigin() + `path` raced against 10,000 ms labelled `label`:
+  // the JSON body when the status is 2xx and it is an object without an
+  // "error" member (or an array); otherwise none. Never fails.
+  boost::asio::awaitable<std::optional<nlohmann::json>> explorerGet(std::string path, std::string label);
+  // Model id (lower case) -> miner count; none on devnet (no request is
+  // made) or on any failure.
+  boost::asio::awaitable<std::optional<std::map<std::string, int64_t>>> fetchCapabilities();
+  // None on devnet (no request) or without a usable answer.
+  boost::asio::awaitable<std::optional<AiAvailability>> fetchAiAvailability();
+  // None without an SDK wallet, when not connected, or without an answer.
+  boost::asio::awaitable<std::optional<HolderReward>> holderRewardFor(std::string address);
+  // The holder reward of the first of the wallet's addresses that produces
+  // (holderRewardAddress first); else the first answer. The first address
+  // that gives no answer ends the search. Never fails.
+  boost::asio::awaitable<std::optional<HolderReward>> holderReward();
+  // None without an SDK wallet, when not connected, or without an answer.
+  boost::asio::awaitable<std::optional<ServiceStanding>> serviceStandingFor(std::string address);
+  // The process's market feed (started by its first subscriber).
+  MarketFeed& marketFeed();
+  // The feed's ticker; none before the first usable fetch.
+  std::optional<MarketTicker> marketTicker() const;
+  // A subscription that only emits on every ticker change (the ticker
+  // reaches the screens in the state); the id ends it.
+  uint64_t watchMarketTicker();
+  void unwatchMarketTicker(uint64_t id);
+
+  // --- inference (wallet_engine_inference*.cc) ---
+
+  static constexpr size_t kDefaultPollPages = 4;
+
+  // The IPFS gateway origin of the current network.
+  std::string ipfsGateway() const;
+  // Pays a public request for `request.model` and submits it; fails with
+  // "Wallet is locked.", "Connect to a synced node first.", "Empty prompt.",
+  // the in-progress message, kUnknownModel, or a stage's "[name] ..." text.
+  boost::asio::awaitable<InferenceSubmission> submitInference(InferenceRequest request);
+  // Walks up to `maxPages` pages of blocks after `cursorHash` for the
+  // response naming the request. Fails only with "Wallet is locked.".
+  boost::asio::awaitable<InferencePoll> pollInferenceResult(std::string requestHashHex, std::string cursorHash,
+                                                            size_t maxPages = kDefaultPollPages);
+  // The chat identity (receive key 0 of the open account), cached per
+  // account and network until lock. The reference lives until the next
+  // lock or account change.
+  const ChatKey& chatKey();
+  // Selects coins, lets `request.seal` seal the prompt for them, then
+  // builds, signs and submits the request under txInFlight.
+  boost::asio::awaitable<SealedSubmission> submitSealedInference(SealedInferenceRequest request);
+  // Escrow keys of miners announcing `modelIdHex` in recent coinbases,
+  // first found first; cached for CAPS_TTL_MS.
+  boost::asio::awaitable<std::vector<std::string>> fetchModelEscrowPubkeys(std::string modelIdHex,
+                                                                          EscrowScanOptions options = {});
+  // The escrow delegation certificate of `escrowKey` for the active receive
+  // address.
+  EscrowDelegation signEscrowDelegation(std::string_view escrowKey);
+
  private:
   boost::asio::awaitable<void> loadSdk();
   boost::asio::awaitable<void> runInit(std::shared_ptr<SharedCompletion> run);
@@ -399,6 +464,21 @@ class WalletEngine {
   std::unique_ptr<boost::asio::steady_timer> pollTimer_;
   std::unique_ptr<boost::asio::steady_timer> scanTimer_;
   std::unique_ptr<boost::asio::steady_timer> fallbackTimer_;
+
+  // --- web services (wallet_engine_services.cc) ---
+  std::unique_ptr<MarketFeed> marketFeed_;
+  std::map<uint64_t, std::function<void()>> marketWatches_;
+  uint64_t nextMarketWatch_ = 0;
+
+  // --- inference (wallet_engine_inference*.cc) ---
+  // "Wallet is locked." / "Connect to a synced node first." checks.
+  void requireOpenWithSecret() const;
+  void requireSyncedNode() const;
+  // Signs `tx` with every key (stage "sign") and submits it (stage
+  // "submit", 20 s); returns the node's id.
+  boost::asio::awaitable<std::string> signAndSubmit(sdk::Transaction tx, const SigningKeyMap& keys);
+  // Records an accepted request as outgoing activity of `amountTavi`.
+  void recordInferenceActivity(const std::string& txId, Tavi amountTavi);
 };
 
 // The message of every operation that needs the SDK before start-up.
@@ -406,6 +486,9 @@ inline constexpr char kSdkNotInitialized[] = "Wallet SDK is not initialized.";
 
 // What receivedEntries throws when the explorer gives no usable answer.
 inline constexpr char kExplorerUnreachable[] = "Explorer API unreachable — transaction history not updated.";
+
+// What submitInference throws for a model that is not in INFERENCE_MODELS.
+inline constexpr char kUnknownModel[] = "Unknown model: choose one of the listed AI models.";
 
 // The fixed key whose mainnet address shows the SDK's address prefix.
 inline constexpr char kPrefixProbeKey[] = "0000000000000000000000000000000000000000000000000000000000000001";
