@@ -9,9 +9,24 @@
 namespace tavro::engine {
 namespace {
 
+// The words of `phrase` joined by single spaces, as the SDK takes them.
+std::string foldedWords(std::string_view phrase) {
+  constexpr std::string_view kBlanks = " \t\n\r\v\f";
+  std::string words;
+  words.reserve(phrase.size());  // no reallocation leaves copies of a secret behind
+  size_t start = phrase.find_first_not_of(kBlanks);
+  while (start != std::string_view::npos) {
+    size_t end = phrase.find_first_of(kBlanks, start);
+    if (!words.empty()) words += ' ';
+    words += phrase.substr(start, end - start);
+    start = phrase.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
 // The master extended private key of the phrase, as text (a secret).
 sdk::SecretString masterKeyTextOf(std::string_view phrase) {
-  const sdk::Mnemonic mnemonic{std::string(phrase)};
+  const sdk::Mnemonic mnemonic{foldedWords(phrase)};
   const sdk::SecretArray<64> seed = mnemonic.seedBytes();
   return sdk::SecretString(sdk::XPrv::fromSeed(seed.span()).toString());
 }
