@@ -78,6 +78,8 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
   static const EngineCommandTable commands = [] {
     EngineCommandTable table;
     addLifecycleCommands(table);
+    addSendCommands(table);
+    addConsolidateCommands(table);
     addCoinsCommands(table);
     addActivityCommands(table);
     return table;
@@ -111,6 +113,8 @@ json stateSnapshot(const WalletEngine& engine) {
       {"balance", {{"mature", std::to_string(s.balance.mature)}, {"pending", std::to_string(s.balance.pending)}}},
       {"totalBalanceTavi", std::to_string(engine.totalBalanceTavi())},
       {"txInFlight", s.txInFlight},
+      {"consolidateRun", s.consolidateRun ? consolidateRunJson(*s.consolidateRun) : json(nullptr)},
+      {"isConsolidating", engine.isConsolidating()},
       {"activateError", optionalText(s.activateError)},
       {"eventCount", s.eventCount},
       {"lastEventTypes", s.lastEventTypes},

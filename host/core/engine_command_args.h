@@ -22,9 +22,13 @@ const std::string& stringArgument(const nlohmann::json& args, const char* name);
 std::optional<std::string> optionalStringArgument(const nlohmann::json& args, const char* name);
 
 nlohmann::json optionalText(const std::optional<std::string>& text);
+// The consolidation run record as the state snapshot carries it.
+nlohmann::json consolidateRunJson(const engine::ConsolidateRun& run);
 
 // One line per topic; each adds its "engine.<operation>" commands.
 void addLifecycleCommands(EngineCommandTable& table);
+void addSendCommands(EngineCommandTable& table);
+void addConsolidateCommands(EngineCommandTable& table);
 void addCoinsCommands(EngineCommandTable& table);
 void addActivityCommands(EngineCommandTable& table);
 

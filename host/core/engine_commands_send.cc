@@ -1,0 +1,45 @@
+// Engine commands of sending: the fee estimate and the payment.
+#include "engine/wallet_engine.h"
+#include "host/core/engine_command_args.h"
+#include "sdk/amount.h"
+#include "sdk/error.h"
+
+namespace tavro::host {
+namespace {
+
+using nlohmann::json;
+using engine::WalletEngine;
+using Awaitable = boost::asio::awaitable<json>;
+
+// An amount in tavi, given as decimal text.
+sdk::Tavi taviArgument(const json& args, const char* name) {
+  const std::string& text = stringArgument(args, name);
+  std::optional<uint64_t> value = sdk::parseDecimalU64(text);
+  if (!value) throw Error(std::string("argument '") + name + "' must be a decimal amount of tavi");
+  return *value;
+}
+
+sdk::Tavi optionalTaviArgument(const json& args, const char* name) {
+  if (!args.contains(name) || args[name].is_null()) return 0;
+  return taviArgument(args, name);
+}
+
+}  // namespace
+
+void addSendCommands(EngineCommandTable& commands) {
+  commands["engine.estimate"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    std::string destination = stringArgument(args, "destination");
+    sdk::Tavi amount = taviArgument(args, "amount");
+    sdk::Tavi priorityFee = optionalTaviArgument(args, "priorityFee");
+    engine::FeeEstimate estimate = co_await engine.estimate(std::move(destination), amount, priorityFee);
+    co_return json{{"feeTavi", std::to_string(estimate.feeTavi)}, {"totalTavi", std::to_string(estimate.totalTavi)}};
+  };
+  commands["engine.send"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    std::string destination = stringArgument(args, "destination");
+    sdk::Tavi amount = taviArgument(args, "amount");
+    sdk::Tavi priorityFee = optionalTaviArgument(args, "priorityFee");
+    co_return co_await engine.send(std::move(destination), amount, priorityFee);
+  };
+}
+
+}  // namespace tavro::host
