@@ -39,7 +39,7 @@ EngineDependencies EngineDependencies::withDefaults(EngineDependencies given) {
   if (!given.addressOf) given.addressOf = &addressOfKey;
   if (!given.log) given.log = &logToStandardError;
   if (!given.sleep) given.sleep = &sleepOnTimer;
-  if (!given.httpGet) given.httpGet = &httpGet;
+  if (!given.httpGet) given.httpGet = &tavro::engine::httpGet;
   return given;
 }
 
