@@ -1,0 +1,54 @@
+#include "engine/wallet_engine_inference_steps.h"
+
+#include "engine/with_timeout.h"
+#include "sdk/rpc/rpc_client.h"
+
+namespace tavro::engine {
+namespace {
+
+boost::asio::awaitable<sdk::GetBlockDagInfoResponse> dagInfoVia(std::shared_ptr<sdk::Wallet> wallet) {
+  co_return co_await wallet->rpc().getBlockDagInfo();
+}
+
+}  // namespace
+
+TxInFlightGuard::TxInFlightGuard(WalletEngine& engine) : engine_(engine) {
+  engine_.mutableState().txInFlight = true;
+  engine_.emit();
+}
+
+TxInFlightGuard::~TxInFlightGuard() {
+  engine_.mutableState().txInFlight = false;
+  engine_.emit();
+}
+
+boost::asio::awaitable<std::optional<sdk::Hash32>> sinkHashOf(std::shared_ptr<sdk::Wallet> wallet) {
+  if (!wallet) throw Error(kWalletLocked);
+  sdk::GetBlockDagInfoResponse info = co_await withTimeout(dagInfoVia(wallet), kNodeReadTimeout, "getBlockDagInfo");
+  co_return info.sink;
+}
+
+boost::asio::awaitable<sdk::SubmitTransactionResponse> submitTransactionVia(std::shared_ptr<sdk::Wallet> wallet,
+                                                                            sdk::Transaction signedTx) {
+  sdk::SubmitTransactionRequest request;
+  request.transaction = std::move(signedTx);
+  co_return co_await wallet->rpc().submitTransaction(std::move(request));
+}
+
+std::vector<inference::InferenceInput> inferenceInputsOf(const std::vector<CoinRecord>& coins) {
+  std::vector<inference::InferenceInput> inputs;
+  inputs.reserve(coins.size());
+  for (const CoinRecord& coin : coins) {
+    inference::InferenceInput input;
+    input.transactionId = coin.outpoint.transactionId;
+    input.index = coin.outpoint.index;
+    input.amountTavi = coin.amount;
+    input.scriptPublicKey = coin.scriptPublicKey;
+    input.blockDaaScore = coin.blockDaaScore;
+    input.isCoinbase = coin.isCoinbase;
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+}  // namespace tavro::engine
