@@ -109,6 +109,7 @@ struct EngineState {
   std::map<std::string, sdk::AccountDescriptor> descriptorCache;
   std::optional<std::string> switchingWallet;
   std::vector<std::string> hiddenWalletIds;  // as last read from or written to the store
+  std::vector<std::string> accountOrder;     // account ids in the order the SDK lists them
   std::optional<std::string> accountId;    // set exactly while a wallet is open
   std::optional<std::string> signingSecret;  // the password, held while open
 

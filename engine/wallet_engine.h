@@ -36,6 +36,9 @@
 #include "engine/key_derivation.h"
 #include "engine/key_value_store.h"
 #include "engine/shared_completion.h"
+#include "engine/wallet_records.h"
+#include "sdk/cipher.h"
+#include "sdk/secure_memory.h"
 
 namespace tavro::engine {
 
@@ -73,6 +76,8 @@ struct EngineDependencies {
 struct EngineConfig {
   std::filesystem::path dataDir;   // holds the SDK wallet file
   std::string devnetWebOrigin;     // web services and IPFS gateway on devnet
+  // Argon2id cost of new stored recovery-phrase copies; tests lower it.
+  sdk::KdfCost storedPhraseKdfCost = sdk::kStoredPhraseKdfCost;
 };
 
 class WalletEngine {
@@ -143,13 +148,79 @@ class WalletEngine {
   boost::asio::awaitable<void> setNode(NodeSettings settings);
   void stopStatusPoll();
 
-  // --- registry (wallet_engine_registry.cc) ---
+  // --- registry (wallet_engine_registry*.cc) ---
+  // The wallet file and its wallets, the stored records (wallet_records.h)
+  // and the encrypted recovery-phrase copies. Passwords are taken by value,
+  // wiped when the operation ends, and never appear in a message.
 
   // Whether the SDK wallet file "main" exists.
   boost::asio::awaitable<bool> exists();
 
   // Throws the "not initialised" error unless init() has finished.
   void requireSdk() const;
+
+  // A new 24-word recovery phrase; nothing is stored.
+  std::string create();
+  // Creates the wallet file with one wallet for `phrase`, keeps its
+  // encrypted copy, clears the local activity and opens it. SDK failures
+  // are passed on as the SDK gave them.
+  boost::asio::awaitable<void> finishCreate(std::string password, std::string phrase,
+                                            std::optional<std::string> alias);
+  // finishCreate for a typed phrase (white space folded); "Invalid recovery
+  // phrase." unless it is 12 or 24 valid words.
+  boost::asio::awaitable<void> importMnemonic(std::string password, std::string text,
+                                              std::optional<std::string> alias);
+  // Adds a wallet to the open file and makes it active; its account id, or
+  // "" when the SDK gave none. A phrase already used by a visible wallet is
+  // refused with that wallet's alias; one of a hidden wallet brings it back.
+  boost::asio::awaitable<std::string> addWallet(std::string password, std::string text,
+                                                std::optional<std::string> alias);
+  // Unlocks the file, builds the registry, adopts the stored active wallet
+  // (or the first visible one; un-hides all when every one is hidden) and
+  // starts connectActivateScan without waiting for it.
+  boost::asio::awaitable<void> open(std::string password);
+  // WalletSummary of every visible descriptor; refills descriptorCache with
+  // all of them and refreshes hiddenWalletIds from the store.
+  std::vector<WalletSummary> buildRegistry(const std::vector<sdk::AccountDescriptor>& descriptors);
+  // Re-reads the accounts (10 s); any failure leaves wallets as they were.
+  boost::asio::awaitable<void> refreshRegistry(std::string password);
+  // Makes another visible wallet active and reads its coins in the
+  // background (switchingWallet is set meanwhile).
+  boost::asio::awaitable<void> selectWallet(std::string accountId);
+  // Background half of a switch: activation, balance, totals. Never fails.
+  boost::asio::awaitable<void> activateInBackground(std::string accountId);
+  void renameWallet(const std::string& accountId, std::optional<std::string> text);
+  void hideWallet(const std::string& accountId);
+  void restoreWallet(const std::string& accountId);
+  // The hidden account ids as last read from or written to the store.
+  const std::vector<std::string>& hiddenWalletIds() const { return state_.hiddenWalletIds; }
+  std::string hiddenWalletLabel(const std::string& accountId);
+  // Whether an encrypted phrase is stored for the wallet (none: the active one).
+  bool hasSeedBackup(const std::optional<std::string>& accountId = std::nullopt);
+  std::optional<std::string> prvKeyDataIdFor(const std::optional<std::string>& accountId) const;
+  // The wallet's stored phrase (none: the active wallet), decrypted with
+  // `password`; "No recovery phrase is stored for this wallet." or the
+  // messages of decryptPhrase.
+  sdk::SecretString revealMnemonic(std::string_view password,
+                                   const std::optional<std::string>& accountId = std::nullopt);
+  // Decrypts one stored phrase: "Wrong password." when it does not open,
+  // "Stored recovery phrase is invalid or corrupted." when the result is not
+  // a valid phrase.
+  static sdk::SecretString decryptPhrase(std::string_view entry, std::string_view password);
+  // Changes the one password of the file and of every stored phrase copy.
+  // Never half-done: when the new copies cannot be stored, the file is put
+  // back under the old password.
+  boost::asio::awaitable<void> changePassword(std::string oldPassword, std::string newPassword);
+  // The wallet file as hexadecimal backup text.
+  boost::asio::awaitable<std::string> exportWallet(std::string password);
+  // Replaces the wallet file with a backup text (white space ignored) and
+  // opens it.
+  boost::asio::awaitable<void> restoreFromFile(std::string password, std::string text);
+  // The stored records of this topic, under the reading rules of
+  // wallet_records.h; writes ignore store failures.
+  StringMap readSeedBlobs();
+  std::optional<std::string> readActiveWalletId();
+  void writeActiveWalletId(const std::string& accountId);
 
   // --- coins and balances (wallet_engine_coins.cc) ---
 
@@ -479,6 +550,17 @@ class WalletEngine {
   boost::asio::awaitable<std::string> signAndSubmit(sdk::Transaction tx, const SigningKeyMap& keys);
   // Records an accepted request as outgoing activity of `amountTavi`.
   void recordInferenceActivity(const std::string& txId, Tavi amountTavi);
+
+  // --- registry (wallet_engine_registry*.cc) ---
+  // Stores the phrase encrypted with `password` under `prvKeyDataId`;
+  // failures are ignored (the wallet then has no stored phrase).
+  void storeSeedBackup(const std::string& prvKeyDataId, std::string_view phrase, std::string_view password);
+  std::vector<WalletSummary> buildRegistryFrom(const std::vector<sdk::AccountDescriptor>& descriptors,
+                                               const std::vector<std::string>& hidden);
+  // Keeps `hidden` as hiddenWalletIds and stores it (failure ignored).
+  void storeHiddenWallets(std::vector<std::string> hidden);
+  // Holds `password` as signingSecret, wiping the one held before.
+  void holdSigningSecret(std::string_view password);
 };
 
 // The message of every operation that needs the SDK before start-up.

@@ -78,6 +78,7 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
   static const EngineCommandTable commands = [] {
     EngineCommandTable table;
     addLifecycleCommands(table);
+    addRegistryCommands(table);
     addSendCommands(table);
     addConsolidateCommands(table);
     addCoinsCommands(table);
@@ -108,6 +109,7 @@ json stateSnapshot(const WalletEngine& engine) {
       {"walletCount", engine.walletCount()},
       {"activeWallet", active ? walletSummaryJson(*active) : json(nullptr)},
       {"switchingWallet", optionalText(s.switchingWallet)},
+      {"hiddenWalletIds", s.hiddenWalletIds},
       {"receiveAddress", optionalText(s.receiveAddress)},
       {"receiveAddresses", s.receiveAddresses},
       {"balance", {{"mature", std::to_string(s.balance.mature)}, {"pending", std::to_string(s.balance.pending)}}},
