@@ -1,0 +1,113 @@
+#include "send_test_support.h"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <stdexcept>
+
+#include "sdk/bip32.h"
+#include "sdk/key_generators.h"
+#include "sdk/mnemonic.h"
+#include "sdk/rpc/rpc_client.h"
+
+namespace tavro::engine::testing {
+namespace {
+
+using devnet::testing::httpRequest;
+
+boost::asio::awaitable<std::vector<CoinRecord>> utxosOf(std::shared_ptr<sdk::Wallet> wallet, std::string address) {
+  std::vector<std::string> addresses{std::move(address)};
+  sdk::GetUtxosByAddressesResponse answer = co_await wallet->rpc().getUtxosByAddresses(std::move(addresses));
+  co_return answer.entries;
+}
+
+boost::asio::awaitable<sdk::Tavi> balanceAt(std::shared_ptr<sdk::Wallet> wallet, std::string address) {
+  std::vector<std::string> addresses{std::move(address)};
+  sdk::GetBalancesByAddressesResponse answer = co_await wallet->rpc().getBalancesByAddresses(std::move(addresses));
+  sdk::Tavi sum = 0;
+  for (const sdk::BalanceEntry& entry : answer.entries) sum += entry.balance;
+  co_return sum;
+}
+
+void post(uint16_t port, const std::string& target, const nlohmann::json& body) {
+  devnet::testing::HttpReply reply = httpRequest(port, "POST", target, body.dump());
+  if (reply.status != 200) throw std::runtime_error(target + " answered " + std::to_string(reply.status) + ": " + reply.body);
+}
+
+}  // namespace
+
+DevnetWallet::DevnetWallet(std::vector<std::string> devnetArgs, std::string phrase) {
+  if (devnetArgs.empty()) devnetArgs = {"--block-ms", "200", "--daa-per-block", "20"};
+  devnet_ = std::make_unique<devnet::testing::DevnetProcess>(devnetArgs);
+  store_ = std::make_unique<KeyValueStore>(dir_.path() / "store.db");
+
+  EngineDependencies deps;
+  deps.walletFactory = [](boost::asio::any_io_executor executor, sdk::WalletOptions options) {
+    options.kdfOpsLimit = 1;
+    options.kdfMemLimit = 8 * 1024;
+    return sdk::Wallet::create(std::move(executor), std::move(options));
+  };
+  deps.log = [](LogLevel, const std::string&) {};
+  deps.sleep = [this](std::chrono::milliseconds duration) -> boost::asio::awaitable<void> {
+    if (onSleep) duration = onSleep(duration);
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
+    co_await timer.async_wait(boost::asio::use_awaitable);
+  };
+  engine_ = std::make_unique<WalletEngine>(
+      io_.get_executor(), *store_,
+      EngineConfig{dir_.path(), "http://127.0.0.1:" + std::to_string(devnet_->httpPort()), sdk::KdfCost{1, 8}},
+      std::move(deps));
+
+  run(engine_->init());
+  NodeSettings node{devnet_->rpcUrl(), "devnet"};
+  run(engine_->setNode(std::move(node)));
+  run(engine_->finishCreate("devnet test password", std::move(phrase), std::nullopt));
+  const bool ready = pump([this] {
+    const EngineState& s = engine_->state();
+    return s.conn == ConnectionState::Connected && s.synced && s.receiveAddress && s.nodeDaa;
+  });
+  if (!ready) throw std::runtime_error("the wallet did not connect to the devnet");
+  address_ = *engine_->state().receiveAddress;
+}
+
+DevnetWallet::~DevnetWallet() {
+  try {
+    run(engine_->lock(), std::chrono::seconds(30));
+  } catch (const std::exception&) {
+  }
+}
+
+bool DevnetWallet::pump(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  io_.restart();
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    io_.run_for(std::chrono::milliseconds(20));
+    if (io_.stopped()) io_.restart();
+  }
+  return true;
+}
+
+void DevnetWallet::fund(uint32_t count, sdk::Tavi amount, bool coinbase) {
+  post(devnet_->httpPort(), "/devnet/fund",
+       {{"address", address_}, {"amountTavi", amount}, {"count", count}, {"coinbase", coinbase}});
+}
+
+void DevnetWallet::mine(uint32_t blocks) { post(devnet_->httpPort(), "/devnet/mine", {{"blocks", blocks}}); }
+
+void DevnetWallet::fault(const nlohmann::json& request) { post(devnet_->httpPort(), "/devnet/fault", request); }
+
+std::vector<CoinRecord> DevnetWallet::coins() { return run(utxosOf(engine_->state().wallet, address_)); }
+
+sdk::Tavi DevnetWallet::balanceOf(const std::string& address) {
+  return run(balanceAt(engine_->state().wallet, address));
+}
+
+std::string otherDevnetAddress() {
+  const std::string phrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+  sdk::XPrv master(sdk::Mnemonic(phrase).toSeed());
+  return sdk::PublicKeyGenerator::fromMasterXPrv(master.toString()).receiveAddressAsStrings("devnet", 0, 1).front();
+}
+
+}  // namespace tavro::engine::testing

@@ -1,0 +1,79 @@
+// An engine with a real SDK wallet on a live tavro-devnet: a fresh wallet
+// created from a known phrase, connected and synced, plus the devnet's admin
+// calls (fund, mine, fault). The io_context runs on the test thread, only
+// while the test waits for something.
+#pragma once
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "devnet/devnet_process.h"
+#include "engine/wallet_engine.h"
+#include "engine_test_support.h"
+
+namespace tavro::engine::testing {
+
+inline constexpr sdk::Tavi kTvo = 100'000'000;
+
+class DevnetWallet {
+ public:
+  // Starts a devnet with `devnetArgs` (fast blocks unless given) and opens a
+  // new wallet of `phrase` on it.
+  explicit DevnetWallet(std::vector<std::string> devnetArgs = {},
+                        std::string phrase = "abandon abandon abandon abandon abandon abandon abandon abandon "
+                                             "abandon abandon abandon about");
+  ~DevnetWallet();
+
+  WalletEngine& engine() { return *engine_; }
+  EngineState& state() { return engine_->mutableState(); }
+  const std::string& address() const { return address_; }
+  devnet::testing::DevnetProcess& devnet() { return *devnet_; }
+
+  // Runs the io_context until `operation` ends (at most `limit`), then
+  // returns its result or throws its failure.
+  template <typename T>
+  T run(boost::asio::awaitable<T> operation, std::chrono::seconds limit = std::chrono::seconds(300)) {
+    std::future<T> result = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    pump([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, limit);
+    return result.get();
+  }
+  // Runs the io_context until `done()` holds; false when `limit` passed first.
+  bool pump(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60));
+
+  // Called on the engine thread before each of the engine's waits; answers
+  // how long to wait instead (default: as asked).
+  std::function<std::chrono::milliseconds(std::chrono::milliseconds)> onSleep;
+
+  // POST /devnet/fund of `count` coins of `amount` to the wallet's address.
+  void fund(uint32_t count, sdk::Tavi amount, bool coinbase = false);
+  void mine(uint32_t blocks);
+  // POST /devnet/fault with `request` ({"mode": "clear"} ends every fault).
+  void fault(const nlohmann::json& request);
+  // The wallet's coins as the node lists them, immature ones included.
+  std::vector<CoinRecord> coins();
+  // The total balance of `address` by the node.
+  sdk::Tavi balanceOf(const std::string& address);
+
+ private:
+  std::unique_ptr<devnet::testing::DevnetProcess> devnet_;
+  boost::asio::io_context io_;
+  TempDir dir_;
+  std::unique_ptr<KeyValueStore> store_;
+  std::unique_ptr<WalletEngine> engine_;
+  std::string address_;
+};
+
+// Another wallet's address on the devnet (receive index 0 of a second phrase).
+std::string otherDevnetAddress();
+
+}  // namespace tavro::engine::testing
