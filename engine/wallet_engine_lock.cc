@@ -1,5 +1,6 @@
 // Locking: closes the active wallet and clears every secret.
 #include "engine/wallet_engine.h"
+#include "sdk/cipher.h"
 #include "sdk/secure_memory.h"
 
 namespace tavro::engine {
@@ -29,6 +30,9 @@ boost::asio::awaitable<void> WalletEngine::lock() {
   state_.capsCache.clear();
   state_.receiveAddress.reset();
   state_.receiveAddresses.clear();
+  state_.pubGen.reset();
+  state_.pubGens.clear();
+  sdk::clearKeyCache();  // password-derived keys of the stored phrase copies
   state_.descriptorCache.clear();
   state_.wallets.clear();
   state_.switchingWallet.reset();

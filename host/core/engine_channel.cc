@@ -78,6 +78,7 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
   static const EngineCommandTable commands = [] {
     EngineCommandTable table;
     addLifecycleCommands(table);
+    addKeysCommands(table);
     addRegistryCommands(table);
     addSendCommands(table);
     addConsolidateCommands(table);
@@ -112,6 +113,7 @@ json stateSnapshot(const WalletEngine& engine) {
       {"hiddenWalletIds", s.hiddenWalletIds},
       {"receiveAddress", optionalText(s.receiveAddress)},
       {"receiveAddresses", s.receiveAddresses},
+      {"canAddReceiveAddress", engine.canAddReceiveAddress()},
       {"balance", {{"mature", std::to_string(s.balance.mature)}, {"pending", std::to_string(s.balance.pending)}}},
       {"totalBalanceTavi", std::to_string(engine.totalBalanceTavi())},
       {"txInFlight", s.txInFlight},
