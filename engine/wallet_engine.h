@@ -28,6 +28,7 @@
 #include "engine/consolidate_run.h"
 #include "engine/consolidation_plan.h"
 #include "engine/payment_transaction.h"
+#include "engine/diagnosis.h"
 #include "engine/engine_state.h"
 #include "engine/http_client.h"
 #include "engine/inference_operations.h"
@@ -143,10 +144,37 @@ class WalletEngine {
 
   // --- node (wallet_engine_node.cc) ---
 
-  // Uses `settings` from the next open on; locks an open wallet when the
-  // endpoint changes.
+  static constexpr std::chrono::milliseconds kStatusPollInterval{5000};
+  static constexpr std::chrono::milliseconds kScanDoneDelay{12000};
+  static constexpr uint32_t kConnectionTestTimeoutMs = 8000;
+  static constexpr std::chrono::milliseconds kDiagnoseCallTimeout{6000};
+
+  // Uses `settings` from the next open on. Rebuilds the SDK wallet unless it
+  // already serves that endpoint while locked; an open wallet is locked
+  // first, so changing the node always leaves the engine locked.
   boost::asio::awaitable<void> setNode(NodeSettings settings);
+  // Activates the account, connects and starts the SDK wallet, then arms the
+  // status poll, the end-of-scan timer and the balance fallback. Never
+  // fails: an activation failure lands in activateError, a connection
+  // failure leaves "disconnected" (no retry). Abandoned silently when the
+  // wallet is locked or opened again meanwhile.
+  boost::asio::awaitable<void> connectActivateScan(std::string accountId);
+  // (Re)starts the status poll: a tick now, then one every 5 s, each asking
+  // the node for its server info without waiting for the previous tick.
+  // A tick that finds the connection dropped reconnects first, one attempt
+  // at a time. Failed ticks change nothing.
+  void startStatusPoll();
+  // Stops the poll; answers of ticks still in flight are dropped.
   void stopStatusPoll();
+  // (Re)arms the one-shot timer that ends `scanning` after 12 s.
+  void scheduleScanDone();
+  // Asks the node at `url` for its server info with a client of its own
+  // (8 s to connect and 8 s to answer), always disconnected afterwards.
+  // Touches no engine state. Throws only the "not initialised" error.
+  boost::asio::awaitable<ConnectionTestResult> testConnection(std::string url, std::string networkId);
+  // The engine's view of the node plus the node's answers about the active
+  // account's addresses, each call bounded by 6 s. Never fails.
+  boost::asio::awaitable<DiagnosticsReport> diagnose();
 
   // --- registry (wallet_engine_registry*.cc) ---
   // The wallet file and its wallets, the stored records (wallet_records.h)
@@ -535,6 +563,18 @@ class WalletEngine {
   std::unique_ptr<boost::asio::steady_timer> pollTimer_;
   std::unique_ptr<boost::asio::steady_timer> scanTimer_;
   std::unique_ptr<boost::asio::steady_timer> fallbackTimer_;
+
+  // --- node (wallet_engine_node.cc) ---
+  boost::asio::awaitable<void> runStatusPoll(uint64_t generation);
+  boost::asio::awaitable<void> statusPollTick(uint64_t generation);
+  boost::asio::awaitable<void> reconnectDroppedWallet(std::shared_ptr<sdk::Wallet> wallet);
+  void fillDiagnosticsFromState(DiagnosticsReport& report) const;
+  uint64_t pollGeneration_ = 0;     // bumped by every stop: stale ticks drop their answers
+  uint64_t scanGeneration_ = 0;     // bumped by every re-arm of the end-of-scan timer
+  uint64_t nodeSession_ = 0;        // bumped by connectActivateScan and by stopping the poll (lock)
+  bool reconnecting_ = false;       // a poll tick is reconnecting the SDK wallet
+  // Expires with the engine: timer and coroutine completions check it first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // --- web services (wallet_engine_services.cc) ---
   std::unique_ptr<MarketFeed> marketFeed_;

@@ -1,9 +1,19 @@
 // Locking: closes the active wallet and clears every secret.
 #include "engine/wallet_engine.h"
+#include "engine/with_timeout.h"
 #include "sdk/cipher.h"
 #include "sdk/secure_memory.h"
 
 namespace tavro::engine {
+namespace {
+
+// stop() waits for the node to drop the wallet's subscriptions; a node that
+// has stopped answering must not keep the wallet locked half-way.
+constexpr std::chrono::milliseconds kStopWait{5000};
+
+boost::asio::awaitable<void> stopWallet(std::shared_ptr<sdk::Wallet> wallet) { co_await wallet->stop(); }
+
+}  // namespace
 
 boost::asio::awaitable<void> WalletEngine::lock() {
   if (state_.consolidateRun && state_.consolidateRun->running) {
@@ -47,7 +57,7 @@ boost::asio::awaitable<void> WalletEngine::lock() {
   // Keep the wallet alive across the waits even if setNode replaces it.
   if (std::shared_ptr<sdk::Wallet> wallet = state_.wallet) {
     try {
-      co_await wallet->stop();
+      co_await withTimeout(stopWallet(wallet), kStopWait, "stop");
     } catch (const std::exception&) {
     }
     try {
