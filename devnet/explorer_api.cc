@@ -9,6 +9,7 @@
 #include "devnet/coinbase.h"
 #include "devnet/ipfs_store.h"
 #include "devnet/miner_models.h"
+#include "inference/sealed_envelope.h"
 #include "sdk/hex.h"
 #include "sdk/mass.h"
 
@@ -39,8 +40,8 @@ std::string payloadType(const sdk::Transaction& tx, uint32_t indexInBlock) {
   if (isCoinbaseTransaction(tx)) return indexInBlock == 0 ? "coinbase" : "funding";
   if (tx.subnetworkId == sdk::kAiResponseSubnetworkId) return "inference_response";
   if (tx.subnetworkId == sdk::kAiRequestSubnetworkId) {
-    static const uint8_t kMagic[4] = {0x00, 'T', 'W', 'P'};
-    bool sealed = tx.payload.size() >= 56 && std::equal(kMagic, kMagic + 4, tx.payload.begin() + 52);
+    const auto& magic = inference::kEnvelopeMagic;
+    bool sealed = tx.payload.size() >= 52 + magic.size() && std::equal(magic.begin(), magic.end(), tx.payload.begin() + 52);
     return sealed ? "inference_request_sealed" : "inference_request";
   }
   return tx.inputs.empty() ? "funding" : "transfer";

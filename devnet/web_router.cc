@@ -10,6 +10,7 @@
 #include "devnet/explorer_api.h"
 #include "devnet/node.h"
 #include "devnet/search_corpus.h"
+#include "inference/sealed_envelope.h"
 #include "sdk/address.h"
 #include "sdk/error.h"
 #include "sdk/hex.h"
@@ -291,7 +292,9 @@ HttpResponse routeWebRequest(Node& node, const HttpRequest& request) {
   if (s.size() == 2 && s[0] == "ipfs") {
     auto content = node.ipfs().get(s[1]);
     if (!content) return errorResponse(404, "content not found");
-    bool sealedBody = content->starts_with(std::string_view("\0TWP", 4));
+    const auto& magic = inference::kEnvelopeMagic;
+    bool sealedBody = content->size() >= magic.size() && std::equal(magic.begin(), magic.end(), content->begin(),
+                                                                      [](uint8_t m, char c) { return m == static_cast<uint8_t>(c); });
     return {200, sealedBody ? "application/octet-stream" : "text/plain; charset=utf-8", std::string(*content)};
   }
   if (s.size() == 2 && s[0] == "web" && s[1] == "search") {

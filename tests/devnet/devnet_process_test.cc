@@ -292,6 +292,9 @@ TEST_F(DevnetProcessTest, SealedRequestIsAnsweredToTheRequesterOnly) {
   auto record = httpRequest(devnet_.httpPort(), "GET", path).json();
   EXPECT_EQ(record["payload_type"], "inference_request_sealed");
   EXPECT_EQ(record["status"], "answered");
+  auto published = httpRequest(devnet_.httpPort(), "GET", "/ipfs/" + record["responses"][0]["cid"].get<std::string>());
+  EXPECT_EQ(published.contentType, "application/octet-stream");
+  EXPECT_EQ(published.body, std::string(body.begin(), body.end()));
 }
 
 TEST_F(DevnetProcessTest, ExplorerPathsAnswerWithTheMembersTheWalletReads) {
