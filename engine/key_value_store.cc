@@ -89,7 +89,10 @@ nlohmann::json KeyValueStore::readJson(std::string_view key) {
   std::optional<std::string> text = get(key);
   if (!text) return nullptr;
   nlohmann::json value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  return value.is_discarded() ? nlohmann::json(nullptr) : value;
+  // Returned without a copy: copying a deeply nested value recurses once per
+  // level and a damaged record could overflow the stack.
+  if (value.is_discarded()) return nullptr;
+  return value;
 }
 
 void KeyValueStore::set(std::string_view key, std::string_view value) {
