@@ -78,6 +78,7 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
   static const EngineCommandTable commands = [] {
     EngineCommandTable table;
     addLifecycleCommands(table);
+    addNodeCommands(table);
     addKeysCommands(table);
     addRegistryCommands(table);
     addSendCommands(table);

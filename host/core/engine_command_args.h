@@ -27,6 +27,7 @@ nlohmann::json consolidateRunJson(const engine::ConsolidateRun& run);
 
 // One line per topic; each adds its "engine.<operation>" commands.
 void addLifecycleCommands(EngineCommandTable& table);
+void addNodeCommands(EngineCommandTable& table);
 void addKeysCommands(EngineCommandTable& table);
 void addRegistryCommands(EngineCommandTable& table);
 void addSendCommands(EngineCommandTable& table);

@@ -1,0 +1,23 @@
+// Node commands of the engine channel: the settings screen's connection test
+// and the diagnostics report.
+#include "engine/diagnosis.h"
+#include "host/core/engine_command_args.h"
+
+namespace tavro::host {
+
+using nlohmann::json;
+using engine::WalletEngine;
+using Awaitable = boost::asio::awaitable<json>;
+
+void addNodeCommands(EngineCommandTable& commands) {
+  commands["engine.testConnection"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    std::string url = stringArgument(args, "url");
+    std::string networkId = stringArgument(args, "networkId");
+    co_return engine::toJson(co_await engine.testConnection(std::move(url), std::move(networkId)));
+  };
+  commands["engine.diagnose"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_return engine::toJson(co_await engine.diagnose());
+  };
+}
+
+}  // namespace tavro::host
