@@ -1,7 +1,6 @@
 // The engine's local activity list and its reading of incoming transfers.
 #include <gtest/gtest.h>
 
-#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -24,6 +23,7 @@ TEST(ActivityEngine, ParallelRecordsAreNeverLost) {
   Fixture f;
   // Eight submissions finishing in the same turns of the loop, as
   // consolidation's workers do.
+  int finished = 0;
   for (int i = 0; i < 8; ++i) {
     asio::co_spawn(
         f.io,
@@ -31,9 +31,10 @@ TEST(ActivityEngine, ParallelRecordsAreNeverLost) {
           for (int turn = 0; turn < i % 3; ++turn) co_await asio::post(asio::use_awaitable);
           engine.recordLocalActivity(ActivityEntry{"tx" + std::to_string(i), "consolidate", "other", 10, i, kAddress});
         }(*f.engine, i),
-        asio::detached);
+        [&finished](std::exception_ptr) { ++finished; });
   }
-  f.settle(std::chrono::milliseconds(50));
+  for (int wait = 0; wait < 200 && finished < 8; ++wait) f.settle(std::chrono::milliseconds(20));
+  ASSERT_EQ(finished, 8);
   std::vector<ActivityEntry> list = f.engine->readLocalActivity();
   std::set<std::string> ids;
   for (const ActivityEntry& e : list) ids.insert(e.id);

@@ -41,11 +41,13 @@ TEST(CoinsEngine, FetchEntriesAsksTheNodeForTheDaaOnceAndFilters) {
   f.node.utxos = {coinOf(kAddress, 1, 50, 1000), coinOf(kAddress, 2, 90, 15, true), coinOf(kAddress, 3, 70, 16, true),
                   coinOf(kAddress, 4, 50, 990)};
 
-  EXPECT_EQ(idsOf(f.run(f.engine->fetchEntries(true))), (std::vector<int>{3, 4}));
+  // strict: 1 is 15 DAA old, 3 a mining reward of age 999
+  EXPECT_EQ(idsOf(f.run(f.engine->fetchEntries(true))), (std::vector<int>{2, 4}));
   EXPECT_EQ(f.engine->state().nodeDaa, DaaScore{1015});
   EXPECT_EQ(f.node.serverInfoRequests, 1);
-  // Known DAA now: no second question; lenient read keeps the young coin 1.
-  EXPECT_EQ(idsOf(f.run(f.engine->fetchEntries())), (std::vector<int>{3, 1, 4}));
+  // Known DAA now: no second question; the lenient read keeps the young
+  // coin 1, ahead of the equal coin 4 as the node listed them.
+  EXPECT_EQ(idsOf(f.run(f.engine->fetchEntries())), (std::vector<int>{2, 1, 4}));
   EXPECT_EQ(f.node.serverInfoRequests, 1);
   ASSERT_EQ(f.node.utxoRequests.size(), 2u);
   EXPECT_EQ(f.node.utxoRequests[0], (std::vector<std::string>{kAddress}));
