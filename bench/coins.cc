@@ -8,6 +8,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,16 @@ BENCHMARK(BM_FetchEntriesDecodeFilterSort)
 void BM_FetchEntriesOverLoopback(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
   asio::io_context io;
-  const sdk::GetUtxosByAddressesResponse answer = miningAddressCoins(count);
-  sdk::rpc::RpcServer server(io.get_executor(), {}, [&answer](auto, sdk::rpc::RpcRequest request) {
-    return sdk::rpc::answer<sdk::GetUtxosByAddressesRequest>(
-        request, [&answer](sdk::GetUtxosByAddressesRequest) -> asio::awaitable<sdk::GetUtxosByAddressesResponse> {
-          co_return answer;
-        });
-  });
+  const sdk::GetUtxosByAddressesResponse coins = miningAddressCoins(count);
+  auto reply = [&coins](sdk::GetUtxosByAddressesRequest) -> asio::awaitable<sdk::GetUtxosByAddressesResponse> {
+    co_return coins;
+  };
+  // A coroutine, so that the request outlives the answer that reads it.
+  sdk::rpc::RpcServer server(
+      io.get_executor(), {},
+      [&reply](auto, sdk::rpc::RpcRequest request) -> asio::awaitable<std::optional<sdk::Bytes>> {
+        co_return co_await sdk::rpc::answer<sdk::GetUtxosByAddressesRequest>(request, reply);
+      });
   server.start();
   sdk::RpcClientOptions options;
   options.url = "ws://127.0.0.1:" + std::to_string(server.port());
