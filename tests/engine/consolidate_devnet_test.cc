@@ -148,8 +148,8 @@ TEST(ConsolidateDevnet, MaturityRejectionIsEscalatedAndTheRoundRetried) {
   EXPECT_GE(wallet.state().userTxMaturity, 32u);
   EXPECT_GE(run.txsFailed, 2u);  // both chunks of the first try
   EXPECT_EQ(run.phase, "done");
-  EXPECT_EQ(ids.size(), 2u);
-  EXPECT_EQ(consolidateEntries(wallet.engine().readLocalActivity()), 2u);
+  EXPECT_EQ(ids.size(), 3u);  // 80 and 20, then the 2 new coins
+  EXPECT_EQ(consolidateEntries(wallet.engine().readLocalActivity()), 3u);
   ASSERT_TRUE(wallet.pump([&] { return wallet.coins().size() == 1; }, 30s));
 }
 
@@ -173,13 +173,20 @@ TEST(ConsolidateDevnet, RejectingNodeFailsTheRunTruthfully) {
 TEST(ConsolidateDevnet, DroppedConnectionWhileWaitingKeepsAcceptedTransactions) {
   DevnetWallet wallet;
   fundMature(wallet, 200);
+  // The connection drops the moment the first round starts waiting.
+  bool dropped = false;
+  auto unsubscribe = wallet.engine().subscribe([&] {
+    const auto& record = wallet.state().consolidateRun;
+    if (!dropped && record && record->phase == "waiting") {
+      dropped = true;
+      wallet.fault({{"mode", "drop"}, {"durationMs", 3000}});
+    }
+  });
   std::future<std::vector<std::string>> run = startConsolidate(wallet);
-  ASSERT_TRUE(wallet.pump([&] {
-    return wallet.state().consolidateRun && wallet.state().consolidateRun->phase == "waiting";
-  }));
-  wallet.fault({{"mode", "drop"}, {"durationMs", 3000}});
   ASSERT_TRUE(wallet.pump([&] { return run.wait_for(0s) == std::future_status::ready; }, 120s));
 
+  unsubscribe();
+  EXPECT_TRUE(dropped);
   const ConsolidateRun& record = *wallet.state().consolidateRun;
   EXPECT_FALSE(record.running);
   EXPECT_FALSE(wallet.state().txInFlight);

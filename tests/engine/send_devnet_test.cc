@@ -87,12 +87,22 @@ TEST(SendDevnet, RefusesBadDestinationAndASecondSendWhileOneRuns) {
       sdk::PrivateKey("1111111111111111111111111111111111111111111111111111111111111111").toAddress("mainnet").toString();
   EXPECT_EQ(failureOf(wallet, wallet.engine().send(mainnetAddress, kTvo)), "Invalid destination address.");
 
+  // The first send holds the guard from its first wait on, so the second,
+  // started right after it, is refused.
+  const auto& executor = wallet.engine().executor();
   std::future<std::vector<std::string>> first =
-      boost::asio::co_spawn(wallet.engine().executor(), wallet.engine().send(destination, kTvo), boost::asio::use_future);
-  ASSERT_TRUE(wallet.pump([&] { return wallet.state().txInFlight; }));
-  EXPECT_EQ(failureOf(wallet, wallet.engine().send(destination, kTvo)),
-            "Another transaction is already in progress. Please wait.");
-  ASSERT_TRUE(wallet.pump([&] { return first.wait_for(0s) == std::future_status::ready; }));
+      boost::asio::co_spawn(executor, wallet.engine().send(destination, kTvo), boost::asio::use_future);
+  std::future<std::vector<std::string>> second =
+      boost::asio::co_spawn(executor, wallet.engine().send(destination, kTvo), boost::asio::use_future);
+  ASSERT_TRUE(wallet.pump([&] {
+    return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready;
+  }));
+  try {
+    second.get();
+    ADD_FAILURE() << "the second send was not refused";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "Another transaction is already in progress. Please wait.");
+  }
   EXPECT_EQ(first.get().size(), 1u);
   EXPECT_FALSE(wallet.state().txInFlight);
   EXPECT_EQ(wallet.engine().readLocalActivity().size(), 1u);
