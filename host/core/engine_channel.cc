@@ -78,6 +78,7 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
   static const EngineCommandTable commands = [] {
     EngineCommandTable table;
     addLifecycleCommands(table);
+    addInferenceCommands(table);
     addNodeCommands(table);
     addKeysCommands(table);
     addRegistryCommands(table);
@@ -118,6 +119,7 @@ json stateSnapshot(const WalletEngine& engine) {
       {"balance", {{"mature", std::to_string(s.balance.mature)}, {"pending", std::to_string(s.balance.pending)}}},
       {"totalBalanceTavi", std::to_string(engine.totalBalanceTavi())},
       {"txInFlight", s.txInFlight},
+      {"marketTicker", marketTickerJson(engine.marketTicker())},
       {"consolidateRun", s.consolidateRun ? consolidateRunJson(*s.consolidateRun) : json(nullptr)},
       {"isConsolidating", engine.isConsolidating()},
       {"activateError", optionalText(s.activateError)},

@@ -22,11 +22,14 @@ const std::string& stringArgument(const nlohmann::json& args, const char* name);
 std::optional<std::string> optionalStringArgument(const nlohmann::json& args, const char* name);
 
 nlohmann::json optionalText(const std::optional<std::string>& text);
+// The market ticker as the state snapshot carries it (null when none).
+nlohmann::json marketTickerJson(const std::optional<engine::MarketTicker>& ticker);
 // The consolidation run record as the state snapshot carries it.
 nlohmann::json consolidateRunJson(const engine::ConsolidateRun& run);
 
 // One line per topic; each adds its "engine.<operation>" commands.
 void addLifecycleCommands(EngineCommandTable& table);
+void addInferenceCommands(EngineCommandTable& table);
 void addNodeCommands(EngineCommandTable& table);
 void addKeysCommands(EngineCommandTable& table);
 void addRegistryCommands(EngineCommandTable& table);
