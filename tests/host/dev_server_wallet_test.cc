@@ -1,0 +1,154 @@
+// A script drives a whole wallet through the dev server's engine channel:
+// create it, open it on a live devnet, and read its receive address and
+// balance from the state snapshot.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "devnet/devnet_process.h"
+
+namespace tavro::host {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using nlohmann::json;
+
+constexpr char kToken[] = "wallet-script-token";
+
+// tavro-wallet-dev on a free port with its own data folder, pointed at the
+// devnet's web services; stopped with SIGTERM.
+class WalletDevServer {
+ public:
+  explicit WalletDevServer(const std::string& devnetWeb) {
+    std::random_device random;
+    dataDir_ = std::filesystem::temp_directory_path() / ("tavro-dev-wallet-test-" + std::to_string(random()));
+    std::string program = std::string(TAVRO_BIN_DIR) + "/tavro-wallet-dev";
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(program.c_str(), program.c_str(), "--port", "0", "--data-dir", dataDir_.c_str(), "--token", kToken,
+            "--devnet-web", devnetWeb.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    stdout_ = fdopen(out[0], "r");
+    char line[512] = {};
+    if (!std::fgets(line, sizeof line, stdout_)) throw std::runtime_error("no output from " + program);
+    std::string first = line;
+    std::string afterHost = first.substr(first.find("127.0.0.1:") + 10);
+    port_ = static_cast<uint16_t>(std::stoi(afterHost));
+  }
+  ~WalletDevServer() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    if (stdout_) std::fclose(stdout_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dataDir_, ignored);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* stdout_ = nullptr;
+  uint16_t port_ = 0;
+  std::filesystem::path dataDir_;
+};
+
+// The script's side of the bridge: numbered commands, answers matched by id,
+// state pushes skipped.
+class BridgeScript {
+ public:
+  BridgeScript(asio::io_context& io, uint16_t port) : ws_(io) {
+    ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    // Fail instead of hanging when an answer never comes.
+    timeval limit{60, 0};
+    setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ws_.handshake("127.0.0.1:" + std::to_string(port), std::string("/bridge?token=") + kToken);
+  }
+
+  // The command's result; a failed command fails the test with its message.
+  json call(const std::string& command, const json& args = json::object()) {
+    const int id = ++lastId_;
+    ws_.write(asio::buffer(json{{"id", id}, {"cmd", command}, {"args", args}}.dump()));
+    while (true) {
+      beast::flat_buffer buffer;
+      ws_.read(buffer);
+      json message = json::parse(beast::buffers_to_string(buffer.data()));
+      if (!message.contains("ok") || message["id"] != id) continue;
+      if (message["ok"] != true) throw std::runtime_error(command + " failed: " + message["error"].dump());
+      return message["result"];
+    }
+  }
+
+  // Reads the snapshot until `done` holds; the last snapshot either way.
+  json waitForState(const std::function<bool(const json&)>& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    json state = call("engine.getState");
+    while (!done(state) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      state = call("engine.getState");
+    }
+    return state;
+  }
+
+ private:
+  websocket::stream<tcp::socket> ws_;
+  int lastId_ = 0;
+};
+
+TEST(DevServerWallet, ScriptCreatesAWalletOpensItOnTheDevnetAndReadsAddressAndBalance) {
+  devnet::testing::DevnetProcess devnet({"--block-ms", "200"});
+  WalletDevServer server("http://127.0.0.1:" + std::to_string(devnet.httpPort()));
+  asio::io_context io;
+  BridgeScript script(io, server.port());
+
+  script.call("engine.init");
+  script.call("engine.setNode", {{"settings", {{"url", devnet.rpcUrl()}, {"networkId", "devnet"}}}});
+  json phrase = script.call("engine.create");
+  ASSERT_TRUE(phrase.is_string());
+  script.call("engine.finishCreate", {{"password", "script password"}, {"phrase", phrase}, {"alias", "Scripted"}});
+
+  json state = script.waitForState(
+      [](const json& s) { return s["conn"] == "connected" && s["synced"] == true && s["receiveAddress"].is_string(); },
+      std::chrono::seconds(60));
+  ASSERT_EQ(state["conn"], "connected") << state.dump();
+  EXPECT_EQ(state["isOpen"], true);
+  EXPECT_EQ(state["networkId"], "devnet");
+  const std::string address = state["receiveAddress"];
+  EXPECT_EQ(address.rfind("tavrodev:", 0), 0u) << address;
+
+  auto funded = devnet::testing::httpRequest(devnet.httpPort(), "POST", "/devnet/fund",
+                                             json{{"address", address}, {"amountTavi", 250000000}, {"count", 2}}.dump());
+  ASSERT_EQ(funded.status, 200u) << funded.body;
+
+  state = script.waitForState([](const json& s) { return s["balance"]["mature"] == "500000000"; },
+                              std::chrono::seconds(60));
+  EXPECT_EQ(state["balance"]["mature"], "500000000") << state.dump();
+  EXPECT_EQ(state["activeWallet"]["alias"], "Scripted");
+}
+
+}  // namespace
+}  // namespace tavro::host
