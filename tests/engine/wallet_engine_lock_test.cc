@@ -65,6 +65,7 @@ TEST_F(OpenEngineTest, LockResetsTheListedFieldsAndKeepsTheOthers) {
   EXPECT_TRUE(s.accountAddresses.empty());
   EXPECT_FALSE(s.chatKeyCache);
   EXPECT_TRUE(s.aiSpentOutpoints.empty());
+  EXPECT_TRUE(s.capsCache.empty()) << "escrow keys read from one node must not seal for the next";
   EXPECT_FALSE(s.receiveAddress);
   EXPECT_TRUE(s.receiveAddresses.empty());
   EXPECT_TRUE(s.descriptorCache.empty());
@@ -85,7 +86,6 @@ TEST_F(OpenEngineTest, LockResetsTheListedFieldsAndKeepsTheOthers) {
   EXPECT_TRUE(s.txInFlight);
   EXPECT_EQ(s.activateError, "activation failed");
   EXPECT_EQ(s.eventCount, events);
-  EXPECT_EQ(s.capsCache.size(), 1u);
   EXPECT_EQ(s.holderRewardAddress, "tavro:qh");
 
   EXPECT_EQ(emits, 1);
