@@ -477,65 +477,6 @@ class WalletEngine {
   // address.
   EscrowDelegation signEscrowDelegation(std::string_view escrowKey);
 
-  // --- web services (wallet_engine_services.cc) ---
-
-  // Origin of the maker's web services on the current network.
-  std::string webOrigin() const;
-  // GET of webOrigin() + `path` raced against 10,000 ms labelled `label`:
-  // the JSON body when the status is 2xx and it is an object without an
-  // "error" member (or an array); otherwise none. Never fails.
-  boost::asio::awaitable<std::optional<nlohmann::json>> explorerGet(std::string path, std::string label);
-  // Model id (lower case) -> miner count; none on devnet (no request is
-  // made) or on any failure.
-  boost::asio::awaitable<std::optional<std::map<std::string, int64_t>>> fetchCapabilities();
-  // None on devnet (no request) or without a usable answer.
-  boost::asio::awaitable<std::optional<AiAvailability>> fetchAiAvailability();
-  // None without an SDK wallet, when not connected, or without an answer.
-  boost::asio::awaitable<std::optional<HolderReward>> holderRewardFor(std::string address);
-  // The holder reward of the first of the wallet's addresses that produces
-  // (holderRewardAddress first); else the first answer. The first address
-  // that gives no answer ends the search. Never fails.
-  boost::asio::awaitable<std::optional<HolderReward>> holderReward();
-  // None without an SDK wallet, when not connected, or without an answer.
-  boost::asio::awaitable<std::optional<ServiceStanding>> serviceStandingFor(std::string address);
-  // The process's market feed (started by its first subscriber).
-  MarketFeed& marketFeed();
-  // The feed's ticker; none before the first usable fetch.
-  std::optional<MarketTicker> marketTicker() const;
-  // A subscription that only emits on every ticker change (the ticker
-  // reaches the screens in the state); the id ends it.
-  uint64_t watchMarketTicker();
-  void unwatchMarketTicker(uint64_t id);
-
-  // --- inference (wallet_engine_inference*.cc) ---
-
-  static constexpr size_t kDefaultPollPages = 4;
-
-  // The IPFS gateway origin of the current network.
-  std::string ipfsGateway() const;
-  // Pays a public request for `request.model` and submits it; fails with
-  // "Wallet is locked.", "Connect to a synced node first.", "Empty prompt.",
-  // the in-progress message, kUnknownModel, or a stage's "[name] ..." text.
-  boost::asio::awaitable<InferenceSubmission> submitInference(InferenceRequest request);
-  // Walks up to `maxPages` pages of blocks after `cursorHash` for the
-  // response naming the request. Fails only with "Wallet is locked.".
-  boost::asio::awaitable<InferencePoll> pollInferenceResult(std::string requestHashHex, std::string cursorHash,
-                                                            size_t maxPages = kDefaultPollPages);
-  // The chat identity (receive key 0 of the open account), cached per
-  // account and network until lock. The reference lives until the next
-  // lock or account change.
-  const ChatKey& chatKey();
-  // Selects coins, lets `request.seal` seal the prompt for them, then
-  // builds, signs and submits the request under txInFlight.
-  boost::asio::awaitable<SealedSubmission> submitSealedInference(SealedInferenceRequest request);
-  // Escrow keys of miners announcing `modelIdHex` in recent coinbases,
-  // first found first; cached for CAPS_TTL_MS.
-  boost::asio::awaitable<std::vector<std::string>> fetchModelEscrowPubkeys(std::string modelIdHex,
-                                                                          EscrowScanOptions options = {});
-  // The escrow delegation certificate of `escrowKey` for the active receive
-  // address.
-  EscrowDelegation signEscrowDelegation(std::string_view escrowKey);
-
  private:
   boost::asio::awaitable<void> loadSdk();
   boost::asio::awaitable<void> runInit(std::shared_ptr<SharedCompletion> run);
@@ -564,18 +505,6 @@ class WalletEngine {
   std::unique_ptr<boost::asio::steady_timer> scanTimer_;
   std::unique_ptr<boost::asio::steady_timer> fallbackTimer_;
 
-  // --- node (wallet_engine_node.cc) ---
-  boost::asio::awaitable<void> runStatusPoll(uint64_t generation);
-  boost::asio::awaitable<void> statusPollTick(uint64_t generation);
-  boost::asio::awaitable<void> reconnectDroppedWallet(std::shared_ptr<sdk::Wallet> wallet);
-  void fillDiagnosticsFromState(DiagnosticsReport& report) const;
-  uint64_t pollGeneration_ = 0;     // bumped by every stop: stale ticks drop their answers
-  uint64_t scanGeneration_ = 0;     // bumped by every re-arm of the end-of-scan timer
-  uint64_t nodeSession_ = 0;        // bumped by connectActivateScan and by stopping the poll (lock)
-  bool reconnecting_ = false;       // a poll tick is reconnecting the SDK wallet
-  // Expires with the engine: timer and coroutine completions check it first.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
   // --- web services (wallet_engine_services.cc) ---
   std::unique_ptr<MarketFeed> marketFeed_;
   std::map<uint64_t, std::function<void()>> marketWatches_;
@@ -590,6 +519,18 @@ class WalletEngine {
   boost::asio::awaitable<std::string> signAndSubmit(sdk::Transaction tx, const SigningKeyMap& keys);
   // Records an accepted request as outgoing activity of `amountTavi`.
   void recordInferenceActivity(const std::string& txId, Tavi amountTavi);
+
+  // --- node (wallet_engine_node.cc) ---
+  boost::asio::awaitable<void> runStatusPoll(uint64_t generation);
+  boost::asio::awaitable<void> statusPollTick(uint64_t generation);
+  boost::asio::awaitable<void> reconnectDroppedWallet(std::shared_ptr<sdk::Wallet> wallet);
+  void fillDiagnosticsFromState(DiagnosticsReport& report) const;
+  uint64_t pollGeneration_ = 0;     // bumped by every stop: stale ticks drop their answers
+  uint64_t scanGeneration_ = 0;     // bumped by every re-arm of the end-of-scan timer
+  uint64_t nodeSession_ = 0;        // bumped by connectActivateScan and by stopping the poll (lock)
+  bool reconnecting_ = false;       // a poll tick is reconnecting the SDK wallet
+  // Expires with the engine: timer and coroutine completions check it first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // --- registry (wallet_engine_registry*.cc) ---
   // Stores the phrase encrypted with `password` under `prvKeyDataId`;

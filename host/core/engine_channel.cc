@@ -78,14 +78,14 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
   static const EngineCommandTable commands = [] {
     EngineCommandTable table;
     addLifecycleCommands(table);
-    addInferenceCommands(table);
-    addNodeCommands(table);
-    addKeysCommands(table);
-    addRegistryCommands(table);
-    addSendCommands(table);
-    addConsolidateCommands(table);
     addCoinsCommands(table);
     addActivityCommands(table);
+    addInferenceCommands(table);
+    addRegistryCommands(table);
+    addKeysCommands(table);
+    addSendCommands(table);
+    addConsolidateCommands(table);
+    addNodeCommands(table);
     return table;
   }();
   return commands;

@@ -29,13 +29,13 @@ nlohmann::json consolidateRunJson(const engine::ConsolidateRun& run);
 
 // One line per topic; each adds its "engine.<operation>" commands.
 void addLifecycleCommands(EngineCommandTable& table);
-void addInferenceCommands(EngineCommandTable& table);
-void addNodeCommands(EngineCommandTable& table);
-void addKeysCommands(EngineCommandTable& table);
-void addRegistryCommands(EngineCommandTable& table);
-void addSendCommands(EngineCommandTable& table);
-void addConsolidateCommands(EngineCommandTable& table);
 void addCoinsCommands(EngineCommandTable& table);
 void addActivityCommands(EngineCommandTable& table);
+void addInferenceCommands(EngineCommandTable& table);
+void addRegistryCommands(EngineCommandTable& table);
+void addKeysCommands(EngineCommandTable& table);
+void addSendCommands(EngineCommandTable& table);
+void addConsolidateCommands(EngineCommandTable& table);
+void addNodeCommands(EngineCommandTable& table);
 
 }  // namespace tavro::host
