@@ -75,16 +75,23 @@ struct Devnet {
   }
 };
 
+// An io_context that ran out of work stays stopped until restarted; work
+// finishing on another thread can leave it so between two steps.
+void runOneStep(boost::asio::io_context& io) {
+  if (io.stopped()) io.restart();
+  io.run_one_for(std::chrono::milliseconds(50));
+}
+
 template <class T>
 T run(boost::asio::io_context& io, boost::asio::awaitable<T> work) {
   auto future = boost::asio::co_spawn(io, std::move(work), boost::asio::use_future);
-  while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) io.run_one();
+  while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) runOneStep(io);
   return future.get();
 }
 
 template <class Done>
 void pumpUntil(boost::asio::io_context& io, Done done) {
-  while (!done()) io.run_one_for(std::chrono::milliseconds(50));
+  while (!done()) runOneStep(io);
 }
 
 double processCpuSeconds() {
@@ -108,7 +115,7 @@ void BM_Consolidate10kCoinbaseCoins(benchmark::State& state) {
         options.kdfMemLimit = 8 * 1024;
         return sdk::Wallet::create(std::move(executor), std::move(options));
       };
-          deps.log = [](engine::LogLevel, const std::string&) {};
+      deps.log = [](engine::LogLevel, const std::string&) {};
       engine::WalletEngine wallet(io.get_executor(), store,
                                   {dir, "http://127.0.0.1:" + std::to_string(devnet.httpPort), sdk::KdfCost{1, 8}},
                                   std::move(deps));
