@@ -1,6 +1,7 @@
-// A script drives a whole wallet through the dev server's engine channel:
-// create it, open it on a live devnet, and read its receive address and
-// balance from the state snapshot.
+// A script drives whole wallets through the dev server's engine channel
+// against a live devnet: create and open one, read its receive address and
+// balance from the state snapshot, fund it, send to a second wallet and
+// consolidate what is left.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -148,6 +149,66 @@ TEST(DevServerWallet, ScriptCreatesAWalletOpensItOnTheDevnetAndReadsAddressAndBa
                               std::chrono::seconds(60));
   EXPECT_EQ(state["balance"]["mature"], "500000000") << state.dump();
   EXPECT_EQ(state["activeWallet"]["alias"], "Scripted");
+}
+
+TEST(DevServerWallet, ScriptFundsAWalletSendsToAnotherAndConsolidates) {
+  devnet::testing::DevnetProcess devnet({"--block-ms", "200", "--daa-per-block", "10"});
+  WalletDevServer server("http://127.0.0.1:" + std::to_string(devnet.httpPort()));
+  asio::io_context io;
+  BridgeScript script(io, server.port());
+
+  script.call("engine.init");
+  script.call("engine.setNode", {{"settings", {{"url", devnet.rpcUrl()}, {"networkId", "devnet"}}}});
+  script.call("engine.finishCreate",
+              {{"password", "script password"}, {"phrase", script.call("engine.create")}, {"alias", "Payer"}});
+  json state = script.waitForState([](const json& s) { return s["synced"] == true && s["accountId"].is_string(); },
+                                   std::chrono::seconds(60));
+  ASSERT_EQ(state["synced"], true) << state.dump();
+  const std::string payer = state["accountId"];
+
+  const std::string payee = script.call(
+      "engine.addWallet",
+      {{"password", "script password"}, {"phrase", script.call("engine.create")}, {"alias", "Payee"}});
+  state = script.waitForState(
+      [&](const json& s) { return s["accountId"] == payee && s["receiveAddress"].is_string(); },
+      std::chrono::seconds(60));
+  ASSERT_EQ(state["accountId"], payee) << state.dump();
+  const std::string payeeAddress = state["receiveAddress"];
+  ASSERT_EQ(payeeAddress.rfind("tavrodev:", 0), 0u);
+  script.call("engine.selectWallet", {{"accountId", payer}});
+  state = script.waitForState(
+      [&](const json& s) { return s["accountId"] == payer && s["switchingWallet"].is_null() && s["synced"] == true; },
+      std::chrono::seconds(60));
+  const std::string payerAddress = state["receiveAddress"];
+
+  auto funded = devnet::testing::httpRequest(devnet.httpPort(), "POST", "/devnet/fund",
+                                             json{{"address", payerAddress}, {"amountTavi", 100000000}, {"count", 100}}.dump());
+  ASSERT_EQ(funded.status, 200u) << funded.body;
+  state = script.waitForState([](const json& s) { return s["balance"]["mature"] == "10000000000"; },
+                              std::chrono::seconds(60));
+  ASSERT_EQ(state["balance"]["mature"], "10000000000") << state.dump();
+
+  json sent = script.call("engine.send", {{"destination", payeeAddress}, {"amount", "2500000000"}});
+  ASSERT_EQ(sent.size(), 1u) << sent.dump();
+
+  // Consolidation spends only coins the engine's last view of the DAA
+  // score shows as mature: let the status poll see the chain move on.
+  const uint64_t sentAt = std::stoull(script.call("engine.getState")["nodeDaa"].get<std::string>());
+  state = script.waitForState(
+      [&](const json& s) { return std::stoull(s["nodeDaa"].get<std::string>()) > sentAt + 40; },
+      std::chrono::seconds(60));
+  json merged = script.call("engine.consolidate");
+  EXPECT_EQ(merged.size(), 1u) << "75 coins fit one transaction: " << merged.dump();
+  state = script.call("engine.getState");
+  EXPECT_EQ(state["consolidateRun"]["phase"], "done") << state["consolidateRun"].dump();
+  EXPECT_EQ(script.call("engine.utxoStats")["count"], 1);
+
+  script.call("engine.refreshWalletTotals");
+  for (const json& wallet : script.call("engine.getState")["wallets"]) {
+    if (wallet["accountId"] == payee) {
+      EXPECT_EQ(wallet["balanceTavi"], "2500000000");
+    }
+  }
 }
 
 }  // namespace
