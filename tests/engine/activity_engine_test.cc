@@ -110,7 +110,9 @@ TEST(ActivityEngine, UnusableExplorerAnswersGiveTheMessage) {
       {"not json", {200, "<html>busy</html>"}},
       {"error member", {200, R"({"error":"rate limited","transactions":[]})"}},
   };
-  for (const auto& [name, response] : answers) {
+  for (const auto& answer : answers) {
+    const char* name = answer.first;
+    const HttpResponse& response = answer.second;
     Fixture f;
     f.openAccount();
     f.explorer = [response](std::string) -> asio::awaitable<HttpResponse> { co_return response; };
