@@ -1,8 +1,5 @@
 // The development server as a program: started on a free port with its own
 // data folder, reached over HTTP and the bridge WebSocket, stopped by SIGTERM.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -13,13 +10,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "host/core/asset_server.h"
+#include "host/dev_server_process.h"
 
 namespace tavro::host {
 namespace {
@@ -32,62 +28,6 @@ using asio::ip::tcp;
 using nlohmann::json;
 
 constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
-
-// Runs tavro-wallet-dev for one test and stops it with SIGTERM.
-class DevServerProcess {
- public:
-  DevServerProcess() {
-    std::random_device random;
-    dataDir_ = std::filesystem::temp_directory_path() / ("tavro-dev-test-" + std::to_string(random()));
-    std::string program = std::string(TAVRO_BIN_DIR) + "/tavro-wallet-dev";
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execl(program.c_str(), program.c_str(), "--port", "0", "--data-dir", dataDir_.c_str(), "--token", kToken,
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    stdout_ = fdopen(out[0], "r");
-    char line[512] = {};
-    if (!std::fgets(line, sizeof line, stdout_)) throw std::runtime_error("no output from " + program);
-    firstLine_ = line;
-    size_t colon = firstLine_.rfind(':');
-    port_ = static_cast<uint16_t>(std::stoi(firstLine_.substr(colon + 1)));
-  }
-
-  ~DevServerProcess() {
-    if (pid_ > 0) stop();
-    if (stdout_) std::fclose(stdout_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir_, ignored);
-  }
-
-  // Sends SIGTERM and returns the exit status.
-  int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
-  uint16_t port() const { return port_; }
-  const std::string& firstLine() const { return firstLine_; }
-  const std::filesystem::path& dataDir() const { return dataDir_; }
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  pid_t pid_ = -1;
-  FILE* stdout_ = nullptr;
-  std::string firstLine_;
-  uint16_t port_ = 0;
-  std::filesystem::path dataDir_;
-};
 
 class DevServerTest : public ::testing::Test {
  protected:
@@ -132,7 +72,7 @@ class DevServerTest : public ::testing::Test {
   }
 
   asio::io_context io;
-  DevServerProcess server;
+  testing::DevServerProcess server{kToken};
 };
 
 TEST_F(DevServerTest, PrintsItsAddressAndServesThePageWithItsPolicy) {

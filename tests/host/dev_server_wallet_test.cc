@@ -2,10 +2,7 @@
 // against a live devnet: create and open one, read its receive address and
 // balance from the state snapshot, fund it, send to a second wallet and
 // consolidate what is left.
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -15,13 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "devnet/devnet_process.h"
+#include "host/dev_server_process.h"
 
 namespace tavro::host {
 namespace {
@@ -33,50 +28,6 @@ using asio::ip::tcp;
 using nlohmann::json;
 
 constexpr char kToken[] = "wallet-script-token";
-
-// tavro-wallet-dev on a free port with its own data folder, pointed at the
-// devnet's web services; stopped with SIGTERM.
-class WalletDevServer {
- public:
-  explicit WalletDevServer(const std::string& devnetWeb) {
-    std::random_device random;
-    dataDir_ = std::filesystem::temp_directory_path() / ("tavro-dev-wallet-test-" + std::to_string(random()));
-    std::string program = std::string(TAVRO_BIN_DIR) + "/tavro-wallet-dev";
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execl(program.c_str(), program.c_str(), "--port", "0", "--data-dir", dataDir_.c_str(), "--token", kToken,
-            "--devnet-web", devnetWeb.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    stdout_ = fdopen(out[0], "r");
-    char line[512] = {};
-    if (!std::fgets(line, sizeof line, stdout_)) throw std::runtime_error("no output from " + program);
-    std::string first = line;
-    std::string afterHost = first.substr(first.find("127.0.0.1:") + 10);
-    port_ = static_cast<uint16_t>(std::stoi(afterHost));
-  }
-  ~WalletDevServer() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    if (stdout_) std::fclose(stdout_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir_, ignored);
-  }
-  uint16_t port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  FILE* stdout_ = nullptr;
-  uint16_t port_ = 0;
-  std::filesystem::path dataDir_;
-};
 
 // The script's side of the bridge: numbered commands, answers matched by id,
 // state pushes skipped.
@@ -122,7 +73,7 @@ class BridgeScript {
 
 TEST(DevServerWallet, ScriptCreatesAWalletOpensItOnTheDevnetAndReadsAddressAndBalance) {
   devnet::testing::DevnetProcess devnet({"--block-ms", "200"});
-  WalletDevServer server("http://127.0.0.1:" + std::to_string(devnet.httpPort()));
+  testing::DevServerProcess server(kToken, {"--devnet-web", "http://127.0.0.1:" + std::to_string(devnet.httpPort())});
   asio::io_context io;
   BridgeScript script(io, server.port());
 
@@ -153,7 +104,7 @@ TEST(DevServerWallet, ScriptCreatesAWalletOpensItOnTheDevnetAndReadsAddressAndBa
 
 TEST(DevServerWallet, ScriptFundsAWalletSendsToAnotherAndConsolidates) {
   devnet::testing::DevnetProcess devnet({"--block-ms", "200", "--daa-per-block", "10"});
-  WalletDevServer server("http://127.0.0.1:" + std::to_string(devnet.httpPort()));
+  testing::DevServerProcess server(kToken, {"--devnet-web", "http://127.0.0.1:" + std::to_string(devnet.httpPort())});
   asio::io_context io;
   BridgeScript script(io, server.port());
 

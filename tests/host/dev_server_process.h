@@ -1,0 +1,40 @@
+// Test helper: tavro-wallet-dev as a child process on a free port with its
+// own data folder, stopped with SIGTERM.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tavro::host::testing {
+
+class DevServerProcess {
+ public:
+  // Starts TAVRO_BIN_DIR/tavro-wallet-dev --port 0 --data-dir <fresh folder>
+  // --token `token` plus `extraArgs`, and reads its first line.
+  explicit DevServerProcess(const std::string& token, const std::vector<std::string>& extraArgs = {});
+  ~DevServerProcess();  // stops the server and removes its data folder
+  DevServerProcess(const DevServerProcess&) = delete;
+  DevServerProcess& operator=(const DevServerProcess&) = delete;
+
+  // Sends SIGTERM and returns the exit status.
+  int stop();
+
+  uint16_t port() const { return port_; }
+  const std::string& firstLine() const { return firstLine_; }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* stdout_ = nullptr;
+  std::string firstLine_;
+  uint16_t port_ = 0;
+  std::filesystem::path dataDir_;
+};
+
+}  // namespace tavro::host::testing
