@@ -8,21 +8,16 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_future.hpp>
-#include <boost/asio/write.hpp>
 
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <random>
 
+#include "devnet/devnet_process.h"
 #include "engine/wallet_engine.h"
 #include "sdk/rpc/rpc_client.h"
 #include "sdk/script.h"
@@ -34,46 +29,6 @@ using namespace tavro;
 
 constexpr uint32_t kCoins = 10'000;
 constexpr sdk::Tavi kCoinTavi = 500'000'000;
-
-struct Devnet {
-  pid_t pid = -1;
-  int rpcPort = 0, httpPort = 0;
-
-  Devnet() {
-    std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tavro-devnet").string();
-    int out[2];
-    if (pipe(out) != 0) std::abort();
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      execl(exe.c_str(), exe.c_str(), "--rpc-port", "0", "--http-port", "0", "--block-ms", "200", "--daa-per-block",
-            "100", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    if (fscanf(f, "devnet ready rpc=ws://127.0.0.1:%d http=http://127.0.0.1:%d", &rpcPort, &httpPort) != 2) std::abort();
-    fclose(f);
-  }
-  ~Devnet() {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  void post(const std::string& path, const std::string& body) const {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket socket(io);
-    socket.connect({boost::asio::ip::address_v4::loopback(), static_cast<uint16_t>(httpPort)});
-    socket.set_option(boost::asio::ip::tcp::no_delay(true));
-    std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + body;
-    boost::asio::write(socket, boost::asio::buffer(request));
-    boost::system::error_code ec;
-    std::string reply;
-    char chunk[4096];
-    for (size_t n; (n = socket.read_some(boost::asio::buffer(chunk), ec)) > 0 || !ec;) reply.append(chunk, n);
-    if (reply.rfind("HTTP/1.1 200", 0) != 0) std::abort();
-  }
-};
 
 // An io_context that ran out of work stays stopped until restarted; work
 // finishing on another thread can leave it so between two steps.
@@ -102,7 +57,7 @@ double processCpuSeconds() {
 
 void BM_Consolidate10kCoinbaseCoins(benchmark::State& state) {
   for (auto _ : state) {
-    Devnet devnet;
+    devnet::testing::DevnetProcess devnet({"--block-ms", "200", "--daa-per-block", "100"});
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("tavro-bench-consolidate-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(dir);
@@ -117,10 +72,10 @@ void BM_Consolidate10kCoinbaseCoins(benchmark::State& state) {
       };
       deps.log = [](engine::LogLevel, const std::string&) {};
       engine::WalletEngine wallet(io.get_executor(), store,
-                                  {dir, "http://127.0.0.1:" + std::to_string(devnet.httpPort), sdk::KdfCost{1, 8}},
+                                  {dir, "http://127.0.0.1:" + std::to_string(devnet.httpPort()), sdk::KdfCost{1, 8}},
                                   std::move(deps));
       run(io, wallet.init());
-      engine::NodeSettings node{"ws://127.0.0.1:" + std::to_string(devnet.rpcPort), "devnet"};
+      engine::NodeSettings node{"ws://127.0.0.1:" + std::to_string(devnet.rpcPort()), "devnet"};
       run(io, wallet.setNode(std::move(node)));
       run(io, wallet.finishCreate("bench password",
                                   "legal winner thank year wave sausage worth useful legal winner thank yellow",
@@ -128,8 +83,11 @@ void BM_Consolidate10kCoinbaseCoins(benchmark::State& state) {
       pumpUntil(io, [&] { return wallet.state().synced && wallet.state().receiveAddress && wallet.state().nodeDaa; });
 
       const std::string address = *wallet.state().receiveAddress;
-      devnet.post("/devnet/fund", "{\"address\":\"" + address + "\",\"amountTavi\":" + std::to_string(kCoinTavi) +
-                                      ",\"count\":" + std::to_string(kCoins) + ",\"coinbase\":true}");
+      nlohmann::json fund{{"address", address}, {"amountTavi", kCoinTavi}, {"count", kCoins}, {"coinbase", true}};
+      if (devnet::testing::httpRequest(devnet.httpPort(), "POST", "/devnet/fund", fund.dump()).status != 200) {
+        state.SkipWithError("funding failed");
+        return;
+      }
       const sdk::DaaScore fundedAt = *wallet.state().nodeDaa;
       pumpUntil(io, [&] { return *wallet.state().nodeDaa >= fundedAt + 1200; });
 
