@@ -12,16 +12,6 @@ boost::asio::awaitable<sdk::GetBlockDagInfoResponse> dagInfoVia(std::shared_ptr<
 
 }  // namespace
 
-TxInFlightGuard::TxInFlightGuard(WalletEngine& engine) : engine_(engine) {
-  engine_.mutableState().txInFlight = true;
-  engine_.emit();
-}
-
-TxInFlightGuard::~TxInFlightGuard() {
-  engine_.mutableState().txInFlight = false;
-  engine_.emit();
-}
-
 boost::asio::awaitable<std::optional<sdk::Hash32>> sinkHashOf(std::shared_ptr<sdk::Wallet> wallet) {
   if (!wallet) throw Error(kWalletLocked);
   sdk::GetBlockDagInfoResponse info = co_await withTimeout(dagInfoVia(wallet), kNodeReadTimeout, "getBlockDagInfo");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/coin_record.h"
+#include "engine/tx_in_flight_guard.h"
 #include "engine/wallet_engine.h"
 #include "inference/input_selection.h"
 #include "sdk/rpc/messages.h"
@@ -22,19 +23,6 @@ inline constexpr char kNoChangeAddress[] = "No change address available.";
 
 // Node reads an inference operation waits on (DAG info, block pages, blocks).
 inline constexpr std::chrono::milliseconds kNodeReadTimeout{20000};
-
-// Holds the engine's txInFlight flag for one transaction and clears it
-// however the operation ends; emits on both changes.
-class TxInFlightGuard {
- public:
-  explicit TxInFlightGuard(WalletEngine& engine);
-  ~TxInFlightGuard();
-  TxInFlightGuard(const TxInFlightGuard&) = delete;
-  TxInFlightGuard& operator=(const TxInFlightGuard&) = delete;
-
- private:
-  WalletEngine& engine_;
-};
 
 // The node's sink hash (none when it names none), within kNodeReadTimeout;
 // fails with the node's message.

@@ -1,10 +1,10 @@
 // Sending: the fee estimate, the payment, and the build-sign-submit core
 // shared with consolidation.
 #include <chrono>
-#include <exception>
 #include <memory>
 
 #include "engine/transaction_stage.h"
+#include "engine/tx_in_flight_guard.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
 #include "sdk/hex.h"
@@ -58,28 +58,17 @@ boost::asio::awaitable<std::vector<std::string>> WalletEngine::sendManual(const 
   if (!validateAddress(destination)) throw Error("Invalid destination address.");
   if (state_.txInFlight) throw Error(kTransactionInProgress);
 
-  state_.txInFlight = true;
-  emit();
-  std::exception_ptr failure;
-  std::string txid;
-  try {
-    SigningKeyMap keys = deriveKeyMap(secret);
-    assertDerivationMatches(keys);
-    std::vector<CoinRecord> coins = co_await fetchEntries(false);
-    if (coins.empty()) throw Error(kNoSpendableCoins);
-    assertEntriesCovered(std::vector<CoinRecord>(coins.begin(), coins.begin() + transactionInputs(coins).size()),
-                         keys);
-    std::optional<std::string> change = changeAddress();
-    if (!change) throw Error(kNoChangeAddress);
-    std::vector<sdk::PaymentOutput> payment{{destination, amount}};
-    txid = co_await buildSignSubmitSync(std::move(coins), *change, std::move(payment), keys, priorityFee);
-    recordLocalActivity({txid, "outgoing", "out", amount, nowMs(), state_.receiveAddress});
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  state_.txInFlight = false;
-  emit();
-  if (failure) std::rethrow_exception(failure);
+  TxInFlightGuard inFlight(*this);
+  SigningKeyMap keys = deriveKeyMap(secret);
+  assertDerivationMatches(keys);
+  std::vector<CoinRecord> coins = co_await fetchEntries(false);
+  if (coins.empty()) throw Error(kNoSpendableCoins);
+  assertEntriesCovered(std::vector<CoinRecord>(coins.begin(), coins.begin() + transactionInputs(coins).size()), keys);
+  std::optional<std::string> change = changeAddress();
+  if (!change) throw Error(kNoChangeAddress);
+  std::vector<sdk::PaymentOutput> payment{{destination, amount}};
+  std::string txid = co_await buildSignSubmitSync(std::move(coins), *change, std::move(payment), keys, priorityFee);
+  recordLocalActivity({txid, "outgoing", "out", amount, nowMs(), state_.receiveAddress});
   co_return std::vector<std::string>{txid};
 }
 
