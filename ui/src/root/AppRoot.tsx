@@ -2,14 +2,15 @@
 // the start sequence chose.
 
 import { useEffect, useRef, useState } from 'react';
-import { engineCall, useBridge } from '../bridge';
+import { useBridge } from '../bridge';
 import { OverlayFrame } from '../widgets/OverlayFrame';
+import { APP_VERSION } from '../version';
 import { AppFooter, AppHeader, ComingScreen, ErrorScreen, LoadingScreen } from './screens';
 import { initErrorMessage, runStartSequence } from './start-sequence';
 
 export type RootScreen = 'loading' | 'error' | 'onboarding' | 'unlock' | 'home';
 
-export const VERSION_NOTE = 'v1.0.3';
+export const VERSION_NOTE = `v${APP_VERSION}`;
 
 export function AppRoot() {
   const bridge = useBridge();
@@ -21,7 +22,7 @@ export function AppRoot() {
   useEffect(() => {
     if (started.current) return;
     started.current = true;
-    runStartSequence((op, args) => engineCall(op, args, bridge)).then(setScreen, (error: unknown) => {
+    runStartSequence(bridge).then(setScreen, (error: unknown) => {
       setInitError(initErrorMessage(error));
       setScreen('error');
     });

@@ -1,17 +1,17 @@
 // The root's start-up: load the engine, point it at the stored node, and pick
 // the first screen from whether a wallet file exists.
 
-export type EngineCall = (op: string, args?: Record<string, unknown>) => Promise<unknown>;
+import type { BridgeClient } from '../bridge';
 
 export type StartScreen = 'onboarding' | 'unlock';
 
 export const INIT_FALLBACK_MESSAGE = 'Failed to initialize.';
 
-export async function runStartSequence(call: EngineCall): Promise<StartScreen> {
-  await call('init');
-  const settings = await call('loadNodeSettings');
-  await call('setNode', { settings });
-  const exists = await call('exists');
+export async function runStartSequence(bridge: BridgeClient): Promise<StartScreen> {
+  await bridge.call('engine.init');
+  const settings = await bridge.call('engine.loadNodeSettings');
+  await bridge.call('engine.setNode', { settings });
+  const exists = await bridge.call('engine.exists');
   return exists === true ? 'unlock' : 'onboarding';
 }
 

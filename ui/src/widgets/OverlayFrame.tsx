@@ -2,7 +2,7 @@
 // on Escape anywhere in the window and on a press on the backdrop itself.
 // Keeps Tab inside the panel and gives focus back when it closes.
 
-import { useEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
 
 export type OverlaySize = 'sm' | 'md' | 'lg';
 
@@ -20,7 +20,9 @@ const FOCUSABLE =
 export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayFrameProps) {
   const panel = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
-  closeRef.current = onClose;
+  useLayoutEffect(() => {
+    closeRef.current = onClose;
+  });
 
   useEffect(() => {
     const before = document.activeElement;
