@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { connectionTestLine, testFailureLine, type ConnectionTestResult } from './connection-test';
+import type { ConnectionTest } from '../../bridge/commands';
+import { connectionTestLine, testFailureLine } from './connection-test';
 
-const answer = (over: Partial<Extract<ConnectionTestResult, { ok: true }>> = {}): ConnectionTestResult => ({
+const answer = (over: Partial<Extract<ConnectionTest, { ok: true }>> = {}): ConnectionTest => ({
   ok: true,
   synced: true,
   daaScore: '123456',
@@ -16,13 +17,13 @@ describe('connectionTestLine', () => {
     [answer(), 'Connected · synced · utxoindex on · v1.2.0 · DAA 123456'],
     [answer({ synced: false }), 'Connected · NOT synced · utxoindex on · v1.2.0 · DAA 123456'],
     [answer({ utxoIndex: false }), 'Connected · synced · utxoindex OFF ⚠ · v1.2.0 · DAA 123456'],
-    [answer({ version: '', daaScore: null }), 'Connected · synced · utxoindex on · v? · DAA ?'],
+    [answer({ version: '', daaScore: '' }), 'Connected · synced · utxoindex on · v? · DAA ?'],
     [answer({ daaScore: '0' }), 'Connected · synced · utxoindex on · v1.2.0 · DAA 0'],
     [
       answer({ networkId: 'mainnet' }),
       'Connected · synced · utxoindex on · v1.2.0 · DAA 123456 ⚠ node network is mainnet',
     ],
-    [answer({ networkId: null }), 'Connected · synced · utxoindex on · v1.2.0 · DAA 123456'],
+    [answer({ networkId: '' }), 'Connected · synced · utxoindex on · v1.2.0 · DAA 123456'],
   ])('ok answer → %s', (result, text) => {
     expect(connectionTestLine(result, 'devnet')).toEqual({ ok: true, text });
   });
@@ -30,7 +31,6 @@ describe('connectionTestLine', () => {
   it.each([
     [{ ok: false, error: 'timeout after 8000ms (connect)' }, 'timeout after 8000ms (connect)'],
     [{ ok: false, error: '' }, 'Could not reach the node.'],
-    [{ ok: false }, 'Could not reach the node.'],
   ] as const)('not ok %o → %s', (result, text) => {
     expect(connectionTestLine(result, 'devnet')).toEqual({ ok: false, text });
   });

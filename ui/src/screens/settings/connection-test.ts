@@ -1,16 +1,6 @@
 // The line "Test connection" leaves under its button.
 
-/** The engine's answer to a connection test. */
-export type ConnectionTestResult =
-  | {
-      ok: true;
-      synced: boolean;
-      daaScore: string | null;
-      version: string | null;
-      networkId: string | null;
-      utxoIndex: boolean;
-    }
-  | { ok: false; error?: string | null };
+import type { ConnectionTest } from '../../bridge/commands';
 
 export interface TestLine {
   ok: boolean;
@@ -20,7 +10,7 @@ export interface TestLine {
 export const UNREACHABLE_TEXT = 'Could not reach the node.';
 export const TEST_FAILED_TEXT = 'Test failed.';
 
-export function connectionTestLine(result: ConnectionTestResult, chosenNetwork: string): TestLine {
+export function connectionTestLine(result: ConnectionTest, chosenNetwork: string): TestLine {
   if (!result.ok) return { ok: false, text: result.error || UNREACHABLE_TEXT };
   const synced = result.synced ? 'synced' : 'NOT synced';
   const index = result.utxoIndex ? 'on' : 'OFF ⚠';

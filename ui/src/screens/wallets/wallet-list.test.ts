@@ -42,13 +42,13 @@ describe('walletRows', () => {
   });
 
   it('offers no removal with a single wallet', () => {
-    const rows = walletRows({ wallets: [wallet('a', '0')], accountId: 'x', balance: undefined, switchingWallet: null });
+    const rows = walletRows({ wallets: [wallet('a', '0')], accountId: 'x', balance: { mature: '0', pending: '0' }, switchingWallet: null });
     expect(rows[0].removable).toBe(false);
     expect(rows[0].active).toBe(false);
   });
 
   it('is empty without wallets', () => {
-    expect(walletRows({ wallets: [], accountId: null, balance: undefined, switchingWallet: null })).toEqual([]);
+    expect(walletRows({ wallets: [], accountId: null, balance: { mature: '0', pending: '0' }, switchingWallet: null })).toEqual([]);
   });
 });
 

@@ -26,11 +26,11 @@ export function tvoText(tavi: string | null | undefined): string {
 export function walletRows(
   state: Pick<EngineState, 'wallets' | 'accountId' | 'balance' | 'switchingWallet'>,
 ): WalletRow[] {
-  const wallets = state.wallets ?? [];
+  const wallets = state.wallets;
   return wallets.map((wallet) => {
     const active = wallet.accountId === state.accountId;
     let balance = wallet.balanceTavi;
-    if (active) balance = state.switchingWallet === wallet.accountId ? null : (state.balance?.mature ?? null);
+    if (active) balance = state.switchingWallet === wallet.accountId ? null : state.balance.mature;
     return { wallet, active, balanceText: tvoText(balance), removable: !active && wallets.length > 1 };
   });
 }
