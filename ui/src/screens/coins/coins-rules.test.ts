@@ -13,9 +13,8 @@ import {
   runCountText,
   runStatusText,
   runTxText,
-  type ConsolidateCost,
-  type ConsolidateRun,
 } from './coins-rules';
+import type { ConsolidateCost, ConsolidateRun } from '../../bridge';
 
 function run(over: Partial<ConsolidateRun> = {}): ConsolidateRun {
   return {
@@ -116,7 +115,7 @@ describe('run texts', () => {
     ['stopped', 'Stopped'],
     ['done', 'Done ✓'],
   ])('outcome heading for %s', (phase, heading) => {
-    expect(outcomeHeading(run({ phase }))).toBe(heading);
+    expect(outcomeHeading(run({ phase: phase as ConsolidateRun['phase'] }))).toBe(heading);
   });
 
   it.each([

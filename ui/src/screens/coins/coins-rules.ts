@@ -1,39 +1,11 @@
 // The coins screen's rules, free of React: which view shows, the coin count
 // and what is left after a run, and the texts built from a run record.
 
+import type { ConsolidateCost, ConsolidateRun, ResultOf } from '../../bridge';
 import { formatTavi, formatTaviShort } from '../../format/amount';
-import { taviOf } from '../send/send-rules';
+import { taviOf } from '../../format/tavi-text';
 
-/** The engine's consolidation run record as the snapshot carries it. */
-export interface ConsolidateRun {
-  running: boolean;
-  round: number;
-  roundsEstimate: number;
-  startCount: number;
-  remaining: number;
-  txsSubmitted: number;
-  txsFailed: number;
-  txids: string[];
-  feePaidTavi: string;
-  startedAt: number;
-  lastError: string | null;
-  stopRequested: boolean;
-  phase: string;
-}
-
-export interface UtxoStats {
-  count: number;
-  totalTavi: string;
-}
-
-export interface ConsolidateCost {
-  utxoCount: number;
-  txCount: number;
-  rounds: number;
-  runs: number;
-  txsPerRun: number;
-  feeTavi: string;
-}
+export type UtxoStats = ResultOf<'engine.utxoStats'>;
 
 export type CoinsView = 'running' | 'outcome' | 'start';
 
@@ -134,12 +106,4 @@ export function consolidateBlocker(count: number, cost: ConsolidateCost | null, 
   if (!cost) return 'Estimate the cost first';
   if (!accepted) return 'Accept the fee to continue';
   return null;
-}
-
-/** The snapshot's run record; a malformed one counts as no run. */
-export function runOf(value: unknown): ConsolidateRun | null {
-  if (typeof value !== 'object' || value === null) return null;
-  const run = value as Partial<ConsolidateRun>;
-  if (typeof run.running !== 'boolean' || typeof run.phase !== 'string') return null;
-  return { ...(run as ConsolidateRun), txids: Array.isArray(run.txids) ? run.txids : [] };
 }

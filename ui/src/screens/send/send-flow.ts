@@ -2,12 +2,12 @@
 // plain async functions over the engine operations they need, so the whole
 // flow is testable without a page.
 
+import { errorText } from '../../bridge';
 import {
   cleanDestination,
   confirmCheck,
   formConnectionError,
   mapSendError,
-  messageOf,
   readAmounts,
   type FeeEstimate,
   type PendingSend,
@@ -56,7 +56,7 @@ export async function estimateFee(
   try {
     return { ok: true, pendingSend, estimate: await engine.estimate(pendingSend) };
   } catch (error) {
-    return { ok: false, error: messageOf(error, 'Could not estimate the transaction fee.') };
+    return { ok: false, error: errorText(error, 'Could not estimate the transaction fee.') };
   }
 }
 
@@ -76,7 +76,7 @@ export async function confirmSend(
   try {
     return { step: 'done', txids: await engine.send(pending as PendingSend) };
   } catch (error) {
-    return { step: 'confirm', error: mapSendError(messageOf(error, String(error))) };
+    return { step: 'confirm', error: mapSendError(errorText(error, String(error))) };
   }
 }
 

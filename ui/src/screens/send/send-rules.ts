@@ -2,16 +2,15 @@
 // amounts, the checks before an estimate and before sending, the wording of
 // engine failures, the amount preview and the send-max figure.
 
+import { errorText, type ConnectionState } from '../../bridge';
 import { formatTavi, groupThousands, parseAmountText } from '../../format/amount';
 
 /** Kept back by "send max": the network's minimum fee (0.3 TVO). */
 export const SEND_MAX_RESERVE_TAVI = 30_000_000n;
 
-export type ConnState = 'disconnected' | 'connecting' | 'connected';
-
 /** What the checks need to know of the engine at the moment they run. */
 export interface SendConditions {
-  conn: ConnState | undefined;
+  conn: ConnectionState;
   synced: boolean;
   matureTavi: bigint;
 }
@@ -62,14 +61,14 @@ export function readAmounts(
   try {
     amountTavi = parseAmountText(amountText);
   } catch (error) {
-    return { ok: false, error: messageOf(error, 'Invalid amount.') };
+    return { ok: false, error: errorText(error, 'Invalid amount.') };
   }
   let priorityFeeTavi = 0n;
   if (priorityFeeText.trim() !== '') {
     try {
       priorityFeeTavi = parseAmountText(priorityFeeText);
     } catch (error) {
-      return { ok: false, error: messageOf(error, 'Invalid amount.') };
+      return { ok: false, error: errorText(error, 'Invalid amount.') };
     }
   }
   if (amountTavi <= 0n) return { ok: false, error: 'Amount must be greater than 0.' };
@@ -116,25 +115,6 @@ export function amountPreview(amountText: string): { error: boolean; text: strin
     const tvo = groupThousands(formatTavi(parseAmountText(amountText)));
     return { error: false, text: `= ${tvo.includes('.') ? tvo : `${tvo}.0`} TVO` };
   } catch (error) {
-    return { error: true, text: messageOf(error, 'Invalid amount.') };
+    return { error: true, text: errorText(error, 'Invalid amount.') };
   }
-}
-
-/** The mature balance of a state snapshot (decimal text of tavi); 0 when it
- *  is missing or unreadable. */
-export function matureTaviOf(balance: { mature?: unknown } | undefined | null): bigint {
-  return taviOf(balance?.mature);
-}
-
-/** A decimal tavi text as bigint; 0 when it is not one. */
-export function taviOf(text: unknown): bigint {
-  if (typeof text !== 'string' || !/^[0-9]+$/.test(text)) return 0n;
-  return BigInt(text);
-}
-
-/** The failure's message; `fallback` when it carries none. */
-export function messageOf(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error) return error;
-  return fallback;
 }
