@@ -1,6 +1,8 @@
 // The root screens that carry no wallet logic of their own.
 
 import markUrl from '../../../assets/tavro-mark.png';
+import './root.css';
+import '../widgets/widgets.css';
 
 export function LoadingScreen() {
   return (

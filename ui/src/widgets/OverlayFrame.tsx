@@ -1,8 +1,10 @@
 // A modal dialog over a dimmed, blurred backdrop. Closes on its close button,
 // on Escape anywhere in the window and on a press on the backdrop itself.
-// Keeps Tab inside the panel and gives focus back when it closes.
+// Takes focus when it opens (unless a control inside already has it), keeps
+// Tab inside the panel and gives focus back to the opener when it closes.
 
 import { useEffect, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import './widgets.css';
 
 export type OverlaySize = 'sm' | 'md' | 'lg';
 
@@ -26,7 +28,9 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
 
   useEffect(() => {
     const before = document.activeElement;
-    if (!before || before === document.body) panel.current?.focus();
+    // A field inside with autoFocus already holds focus; anything outside
+    // (the opener, or nothing) gives it to the panel.
+    if (panel.current && !(before instanceof Node && panel.current.contains(before))) panel.current.focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') closeRef.current();
       else if (event.key === 'Tab' && panel.current) keepTabInside(panel.current, event);
