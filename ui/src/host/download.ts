@@ -4,10 +4,15 @@
 /** How long the temporary object link lives after the download started. */
 const RELEASE_LINK_MS = 1_000;
 
-/** Starts the download of `text` as the file `fileName`; throws when the
- *  page cannot build or start it. */
-export function downloadTextFile(fileName: string, text: string, page: Document = document): void {
-  const url = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+/** Starts the download of `text` as the file `fileName`, of `mediaType`;
+ *  throws when the page cannot build or start it. */
+export function downloadTextFile(
+  fileName: string,
+  text: string,
+  page: Document = document,
+  mediaType = 'text/plain;charset=utf-8',
+): void {
+  const url = URL.createObjectURL(new Blob([text], { type: mediaType }));
   try {
     const link = page.createElement('a');
     link.href = url;
