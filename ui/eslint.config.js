@@ -18,4 +18,9 @@ export default tseslint.config(
       'no-console': 'error',
     },
   },
+  {
+    // Playwright fixtures: `use` is the fixture callback, `{}` asks for none.
+    files: ['e2e/**/*.ts', 'e2e-window/**/*.ts'],
+    rules: { 'react-hooks/rules-of-hooks': 'off', 'no-empty-pattern': 'off' },
+  },
 );
