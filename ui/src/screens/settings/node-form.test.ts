@@ -77,7 +77,7 @@ describe('nodeForm', () => {
     ['node-1.example', '023110', null],
   ])('host %j, port %j over wss: %s', (host, port, problem) => {
     const result = form(host, port, true);
-    expect(result.fieldProblem).toBe(problem);
+    expect(result.hostProblem ?? result.portProblem).toBe(problem);
     expect(result.valid).toBe(problem === null);
   });
 });

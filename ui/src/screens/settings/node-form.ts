@@ -21,8 +21,10 @@ export interface NodeForm {
   shownUrl: string;
   /** A plain-WebSocket url to another machine: refused, with a warning. */
   insecureRemote: boolean;
-  /** Why the host or port as typed cannot make a url, or null. */
-  fieldProblem: string | null;
+  /** Why the host as typed cannot make a url, or null. */
+  hostProblem: string | null;
+  /** Why the port as typed cannot make a url, or null. */
+  portProblem: string | null;
   /** May be tested and saved. */
   valid: boolean;
 }
@@ -57,16 +59,11 @@ export function nodeForm(fields: NodeFields): NodeForm {
   const url = `${scheme}://${hostText}:${portText}`;
   const shownUrl = `${scheme}://${hostText || '…'}:${portText}`;
   const insecureRemote = !fields.secure && hostText !== '' && !isLocalHost(hostText);
-  const fieldProblem = nodeFieldProblem(hostText, portText);
-  const valid = hostText !== '' && portText !== '' && !insecureRemote && fieldProblem === null;
-  return { hostText, portText, url, shownUrl, insecureRemote, fieldProblem, valid };
-}
-
-function nodeFieldProblem(hostText: string, portText: string): string | null {
-  if (hostText !== '' && !HOST_SHAPE.test(hostText)) return HOST_SHAPE_PROBLEM;
+  const hostProblem = hostText !== '' && !HOST_SHAPE.test(hostText) ? HOST_SHAPE_PROBLEM : null;
   const port = Number(portText);
-  if (portText === '' || port < 1 || port > 65535) return PORT_RANGE_PROBLEM;
-  return null;
+  const portProblem = portText === '' || port < 1 || port > 65535 ? PORT_RANGE_PROBLEM : null;
+  const valid = hostText !== '' && !insecureRemote && hostProblem === null && portProblem === null;
+  return { hostText, portText, url, shownUrl, insecureRemote, hostProblem, portProblem, valid };
 }
 
 /** Choosing a network fills the node of its preset; a network without one
