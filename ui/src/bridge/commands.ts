@@ -209,6 +209,7 @@ export interface BridgeCommands {
     InferencePoll
   >;
   'engine.ipfsGateway': Command<None, string>;
+  'engine.webServiceOrigin': Command<None, string>;
   'engine.chatKey': Command<None, { owner: string; address: string }>;
   'engine.signEscrowDelegation': Command<{ escrowKey: string }, { cert: string; address: string }>;
   'engine.holderReward': Command<None, HolderReward | null>;
@@ -293,6 +294,7 @@ export const COMMAND_NAMES = {
   'engine.submitInference': true,
   'engine.pollInferenceResult': true,
   'engine.ipfsGateway': true,
+  'engine.webServiceOrigin': true,
   'engine.chatKey': true,
   'engine.signEscrowDelegation': true,
   'engine.holderReward': true,
