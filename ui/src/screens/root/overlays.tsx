@@ -2,9 +2,11 @@
 // line here: its name and how it is drawn from what the root hands over.
 import type { ReactNode } from 'react';
 import type { NodeSettings } from '../../bridge';
+import { ConsolidateScreen } from '../coins/ConsolidateScreen';
 import { ReceiveScreen } from '../receive/ReceiveScreen';
 import { SendForm } from '../send/SendForm';
 import { SettingsDialog } from '../settings/SettingsDialog';
+import { WalletsScreen } from '../wallets/WalletsScreen';
 import type { OverlayName } from './root-screen';
 
 /** What the root hands to every overlay. */
@@ -29,4 +31,6 @@ export const OVERLAYS: Partial<Record<OverlayName, (root: OverlayContext) => Rea
   ),
   send: (root) => <SendForm onClose={root.close} />,
   receive: (root) => <ReceiveScreen onClose={root.close} />,
+  consolidate: (root) => <ConsolidateScreen onClose={root.close} />,
+  addresses: (root) => <WalletsScreen onClose={root.close} />,
 };
