@@ -9,8 +9,8 @@ import { copySecretText } from '../../host/clipboard';
 import { Button } from '../../widgets/Button';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { PasswordField } from '../../widgets/PasswordField';
-import { PhraseGrid } from '../../widgets/PhraseGrid';
 import { WarningBox } from '../../widgets/WarningBox';
+import { PhraseGrid } from '../onboarding/PhraseGrid';
 import { phraseWords } from './security-rules';
 import { SettingsSection } from './SettingsSection';
 

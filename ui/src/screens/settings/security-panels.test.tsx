@@ -62,7 +62,7 @@ describe('RecoveryPhrasePanel', () => {
     type('Wallet password', PASSWORD);
     await act(async () => fireEvent.click(button('Reveal')));
     const items = within(screen.getByRole('list', { name: 'Recovery phrase' })).getAllByRole('listitem');
-    expect(items.map((item) => item.textContent)).toEqual(WORDS.map((word, i) => `${i + 1}.${word}`));
+    expect(items.map((item) => item.textContent)).toEqual(WORDS.map((word, i) => `${i + 1}. ${word}`));
     expect(screen.getByText('Writing it down is safer')).toBeTruthy();
     fireEvent.click(button('Hide'));
     expect(screen.queryByRole('list')).toBeNull();
