@@ -80,7 +80,7 @@ describe('holderRewardView', () => {
   });
 
   it('does not project from less than an hour of income, nor without income', () => {
-    expect(view({ incomeWindowDaa: '35999' }).next).toMatchObject({ line: 'Next 80% — hold +3,000 TVO effective', fullLine: null });
+    expect(view({ incomeWindowDaa: '35999' })?.next).toMatchObject({ line: 'Next 80% — hold +3,000 TVO effective', fullLine: null });
     const none = view({ incomeWindowDaa: '0', windowDaa: '100000' });
     expect(none).toMatchObject({ income: null, note: 'Mined / burned split not available yet.', windowLabel: '100,000 daa', span: 'window' });
     expect(none?.next).toMatchObject({ fullLine: null });

@@ -1,0 +1,71 @@
+// One of the overview's transaction lists: heading, type filter, search, the
+// rows of the shown page (or why there are none) and the pager.
+import type { ReactNode } from 'react';
+import { Pager } from '../../widgets/Pager';
+import { SearchBox } from '../../widgets/SearchBox';
+import { TypeFilter, type TypeFilterOption } from '../../widgets/TypeFilter';
+import { listPage, withFilter, withListPage, withSearchText, type ListView } from './list-view';
+
+export interface TxListSectionProps<T, F extends string> {
+  title: string;
+  entries: readonly T[];
+  /** Shown instead of everything else while the list has no entries. */
+  emptyText: string;
+  /** Rows are dimmed while a visible refresh runs. */
+  dimmed: boolean;
+  view: ListView<F>;
+  onView: (view: ListView<F>) => void;
+  /** Null hides the type filter. */
+  filterOptions: TypeFilterOption<F>[] | null;
+  filter: (entries: readonly T[], filter: F) => readonly T[];
+  keyOf: (entry: T) => string;
+  noMatchText: string;
+  renderRow: (entry: T) => ReactNode;
+}
+
+export function TxListSection<T, F extends string>(props: TxListSectionProps<T, F>) {
+  const { title, entries, view, onView, filterOptions, keyOf } = props;
+  const headingId = `list-${title.toLowerCase()}`;
+  const shown = listPage(entries, view, props.filter, keyOf);
+  return (
+    <section className="tx-list" aria-labelledby={headingId}>
+      <h2 id={headingId} className="tx-list-title">
+        {title}
+        {entries.length > 0 && <span className="tx-list-count">{entries.length}</span>}
+      </h2>
+      {entries.length === 0 ? (
+        <p className="tx-list-empty">{props.emptyText}</p>
+      ) : (
+        <>
+          <div className="tx-list-tools">
+            {filterOptions && (
+              <TypeFilter value={view.filter} options={filterOptions} onChange={(f) => onView(withFilter(view, f))} />
+            )}
+            <SearchBox
+              value={view.search.query}
+              matches={shown.total}
+              onChange={(query) => onView(withSearchText(view, query))}
+            />
+          </div>
+          {shown.rows.length === 0 ? (
+            <p className="tx-list-empty">{props.noMatchText}</p>
+          ) : (
+            <ul className={`tx-rows${props.dimmed ? ' tx-rows-dimmed' : ''}`} aria-busy={props.dimmed || undefined}>
+              {shown.rows.map((row, i) => (
+                <li key={keyOf(row) || `row-${i}`} className="tx-row">
+                  {props.renderRow(row)}
+                </li>
+              ))}
+            </ul>
+          )}
+          <Pager
+            page={shown.page}
+            pageCount={shown.pageCount}
+            label={`${title} pages`}
+            onPage={(page) => onView(withListPage(view, page))}
+          />
+        </>
+      )}
+    </section>
+  );
+}
