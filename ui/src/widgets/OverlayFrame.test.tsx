@@ -91,4 +91,29 @@ describe('OverlayFrame', () => {
     );
     expect(document.activeElement).toBe(screen.getByLabelText('Password'));
   });
+
+  it('gives focus back to the opener also when a field inside took it', () => {
+    function Host() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <button type="button" onClick={() => setOpen(true)}>
+            Open
+          </button>
+          {open && (
+            <OverlayFrame title="Send" onClose={() => setOpen(false)}>
+              <input aria-label="Destination" autoFocus />
+            </OverlayFrame>
+          )}
+        </>
+      );
+    }
+    render(<Host />);
+    const opener = screen.getByRole('button', { name: 'Open' });
+    opener.focus();
+    act(() => opener.click());
+    expect(document.activeElement).toBe(screen.getByLabelText('Destination'));
+    act(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+    expect(document.activeElement).toBe(opener);
+  });
 });

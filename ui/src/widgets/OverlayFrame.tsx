@@ -3,7 +3,7 @@
 // Takes focus when it opens (unless a control inside already has it), keeps
 // Tab inside the panel and gives focus back to the opener when it closes.
 
-import { useEffect, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import './widgets.css';
 
 export type OverlaySize = 'sm' | 'md' | 'lg';
@@ -22,6 +22,9 @@ const FOCUSABLE =
 export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayFrameProps) {
   const panel = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
+  // Taken while rendering, before a field inside can take focus with
+  // autoFocus: the control that opened the frame gets focus back.
+  const [opener] = useState(() => document.activeElement);
   useLayoutEffect(() => {
     closeRef.current = onClose;
   });
@@ -38,11 +41,11 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
     window.addEventListener('keydown', onKey);
     return () => {
       window.removeEventListener('keydown', onKey);
-      if (before instanceof HTMLElement && before !== document.body && before.isConnected) {
-        before.focus();
+      if (opener instanceof HTMLElement && opener !== document.body && opener.isConnected) {
+        opener.focus();
       }
     };
-  }, []);
+  }, [opener]);
 
   const onBackdropDown = (event: MouseEvent<HTMLDivElement>) => {
     if (event.target === event.currentTarget) onClose();
