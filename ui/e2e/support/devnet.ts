@@ -26,9 +26,11 @@ export interface DevnetOptions {
   blockMs?: number;
   daaPerBlock?: number;
   miners?: number;
+  /** A `tavrodev:` address paid by every block's coinbase (a mining wallet). */
+  mineTo?: string;
 }
 
-export async function startDevnet({ blockMs = 500, daaPerBlock = 1, miners = 2 }: DevnetOptions = {}): Promise<Devnet> {
+export async function startDevnet({ blockMs = 500, daaPerBlock = 1, miners = 2, mineTo }: DevnetOptions = {}): Promise<Devnet> {
   const rpcPort = await freePort();
   const httpPort = await freePort();
   const process: RunningProcess = await startProcess(
@@ -39,6 +41,7 @@ export async function startDevnet({ blockMs = 500, daaPerBlock = 1, miners = 2 }
       '--block-ms', String(blockMs),
       '--daa-per-block', String(daaPerBlock),
       '--miners', String(miners),
+      ...(mineTo ? ['--mine-to', mineTo] : []),
     ],
     /devnet ready rpc=(\S+) http=(\S+)/,
   );

@@ -29,10 +29,12 @@ export function TxListSection<T, F extends string>(props: TxListSectionProps<T, 
   const shown = listPage(entries, view, props.filter, keyOf);
   return (
     <section className="tx-list" aria-labelledby={headingId}>
-      <h2 id={headingId} className="tx-list-title">
-        {title}
+      <div className="tx-list-head">
+        <h2 id={headingId} className="tx-list-title">
+          {title}
+        </h2>
         {entries.length > 0 && <span className="tx-list-count">{entries.length}</span>}
-      </h2>
+      </div>
       {entries.length === 0 ? (
         <p className="tx-list-empty">{props.emptyText}</p>
       ) : (
