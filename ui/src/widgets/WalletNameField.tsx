@@ -7,9 +7,10 @@ export interface WalletNameFieldProps {
   value: string;
   onChange: (value: string) => void;
   placeholder?: string;
+  autoFocus?: boolean;
 }
 
-export function WalletNameField({ value, onChange, placeholder = 'e.g. Mining payouts' }: WalletNameFieldProps) {
+export function WalletNameField({ value, onChange, placeholder = 'e.g. Mining payouts', autoFocus }: WalletNameFieldProps) {
   return (
     <TextField
       label="Wallet name (optional)"
@@ -18,6 +19,7 @@ export function WalletNameField({ value, onChange, placeholder = 'e.g. Mining pa
       placeholder={placeholder}
       maxLength={WALLET_NAME_MAX}
       autoComplete="off"
+      autoFocus={autoFocus}
     />
   );
 }

@@ -37,7 +37,7 @@ export function CreateWalletFlow({ onFinished, onCancel }: CreateWalletFlowProps
   if (step === 'password') {
     return (
       <PasswordForm
-        extra={<WalletNameField value={name} onChange={setName} />}
+        extra={<WalletNameField value={name} onChange={setName} autoFocus />}
         onSubmit={async (password) => {
           await bridge.call('engine.finishCreate', { password, phrase, alias: name });
           setPhrase('');
