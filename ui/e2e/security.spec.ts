@@ -41,6 +41,7 @@ test('reveal the phrase: wrong password first, then the words; Hide forgets them
   await password.fill(TEST_PASSWORD);
   await dialog.getByRole('button', { name: 'Reveal', exact: true }).click();
   const grid = dialog.getByRole('list', { name: 'Recovery phrase' });
+  await expect(grid.getByRole('listitem')).toHaveCount(24);
   const shown = (await grid.getByRole('listitem').allTextContents()).map((t) => t.replace(/^\s*\d+\.\s*/, '').trim());
   expect(shown).toEqual(words);
   await expect(dialog.getByText('Write it down and keep it offline. Never share it or type it into a website.')).toBeVisible();
