@@ -27,7 +27,7 @@ export function CoinsCard({ stats, statsFailed, run, coinCount, onRetry }: Coins
             Could not read, retry
           </button>
         ) : (
-          <span className="coins-count">{stats ? stats.count : '…'}</span>
+          <span className={stats ? 'coins-count' : 'coins-count coins-count-unknown'}>{stats ? stats.count : '…'}</span>
         )}
       </div>
       {stats ? (
