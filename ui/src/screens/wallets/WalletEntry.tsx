@@ -70,8 +70,21 @@ export function WalletEntry({
         </div>
         <p className="wallet-address">{wallet.receiveAddress || '—'}</p>
       </div>
-      <p className="wallet-balance">{balanceText}</p>
-      {confirmingRemove ? (
+      <div className="wallet-side">
+        <p className="wallet-balance">{balanceText}</p>
+        {!active && !confirmingRemove && (
+          <Button
+            variant="primary"
+            className="button-small"
+            disabled={switchingTo !== null}
+            onClick={onUse}
+            aria-label={switchingTo === wallet.accountId ? undefined : `Use this wallet: ${wallet.alias}`}
+          >
+            {switchingTo === wallet.accountId ? 'Switching…' : 'Use this wallet'}
+          </Button>
+        )}
+      </div>
+      {confirmingRemove && (
         <div className="wallet-remove-confirm">
           <WarningBox>
             <p className="wallet-remove-question">
@@ -89,20 +102,6 @@ export function WalletEntry({
             </Button>
           </div>
         </div>
-      ) : (
-        !active && (
-          <div className="wallet-use">
-            <Button
-              variant="primary"
-              className="button-small"
-              disabled={switchingTo !== null}
-              onClick={onUse}
-              aria-label={switchingTo === wallet.accountId ? undefined : `Use this wallet: ${wallet.alias}`}
-            >
-              {switchingTo === wallet.accountId ? 'Switching…' : 'Use this wallet'}
-            </Button>
-          </div>
-        )
       )}
     </li>
   );

@@ -4,7 +4,7 @@ import type { MarketTicker } from '../../bridge';
 import { formatTaviShort } from '../../format/amount';
 import { taviOf } from '../../format/tavi-text';
 import { formatUsd } from '../../format/usd';
-import { walletCountText } from './wallet-list';
+import { walletCountBadge } from '../root/header-texts';
 
 export interface WalletsTotalCardProps {
   totalBalanceTavi: string;
@@ -23,7 +23,7 @@ export function WalletsTotalCard({ totalBalanceTavi, walletCount, marketTicker }
           {marketTicker && <span className="wallets-total-fiat">≈ {formatUsd(total, marketTicker)}</span>}
         </p>
       </div>
-      <span className="wallets-count-badge">{walletCountText(walletCount)}</span>
+      <span className="wallets-count-badge">{walletCountBadge(walletCount)}</span>
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { WalletSummary } from '../../bridge/engine-state';
-import { hiddenHeading, tvoText, walletCountText, walletRows, walletsTitle } from './wallet-list';
+import { hiddenHeading, tvoText, walletRows, walletsTitle } from './wallet-list';
 
 const wallet = (accountId: string, balanceTavi: string | null): WalletSummary => ({
   accountId,
@@ -65,10 +65,9 @@ describe('wallet list texts', () => {
   });
 
   it.each([
-    [1, '1 wallet', 'My wallets (1)', 'Removed from this list (1)'],
-    [3, '3 wallets', 'My wallets (3)', 'Removed from this list (3)'],
-  ])('%d', (count, badge, title, heading) => {
-    expect(walletCountText(count)).toBe(badge);
+    [1, 'My wallets (1)', 'Removed from this list (1)'],
+    [3, 'My wallets (3)', 'Removed from this list (3)'],
+  ])('%d', (count, title, heading) => {
     expect(walletsTitle(count)).toBe(title);
     expect(hiddenHeading(count)).toBe(heading);
   });

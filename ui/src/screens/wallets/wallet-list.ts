@@ -35,11 +35,6 @@ export function walletRows(
   });
 }
 
-/** "1 wallet", "3 wallets". */
-export function walletCountText(count: number): string {
-  return `${count} ${count === 1 ? 'wallet' : 'wallets'}`;
-}
-
 export function walletsTitle(walletCount: number): string {
   return `My wallets (${walletCount})`;
 }
