@@ -16,12 +16,13 @@ export function writeFigures(benchmark: string, figures: Figure[]): void {
   writeFileSync(`${RESULTS_DIR}/${benchmark}.json`, JSON.stringify(figures, null, 2));
 }
 
-/** The median and the largest of `samples` (ms). */
+/** The median, 95th percentile and largest of `samples` (ms). */
 export function summary(name: string, samples: number[]): Figure[] {
   const sorted = [...samples].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
+  const at = (share: number) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))];
   return [
-    { name: `${name}_median`, value: median, unit: 'ms' },
+    { name: `${name}_median`, value: at(0.5), unit: 'ms' },
+    { name: `${name}_p95`, value: at(0.95), unit: 'ms' },
     { name: `${name}_max`, value: sorted[sorted.length - 1], unit: 'ms' },
   ];
 }

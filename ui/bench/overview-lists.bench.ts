@@ -47,10 +47,12 @@ test('overview: page change and search keystroke on full lists', async ({ page, 
   const devnet = await startDevnet({ blockMs: 100 });
   const wallet = await walletOnOwnServer(page, devnet);
   try {
-    for (let i = 0; i < 100; i += 1) await devnet.fund(wallet.address, { amountTavi: (10n * TVO).toString() });
+    // Coins to pay from first, then the payments, then 100 newer receipts:
+    // the explorer lists the newest transactions, payments included.
+    for (let i = 0; i < 10; i += 1) await devnet.fund(wallet.address, { amountTavi: (20n * TVO).toString() });
     const outside = await browser.newPage();
     const other = await walletOnOwnServer(outside, devnet);
-    await expect.poll(async () => BigInt((await engineState(page)).balance.mature), { timeout: 60_000 }).toBe(1000n * TVO);
+    await expect.poll(async () => BigInt((await engineState(page)).balance.mature), { timeout: 60_000 }).toBe(200n * TVO);
     for (let sent = 0; sent < 50; ) {
       try {
         await engineCall(page, 'engine.send', { destination: other.address, amount: TVO.toString() });
@@ -60,6 +62,7 @@ test('overview: page change and search keystroke on full lists', async ({ page, 
       }
       await page.waitForTimeout(250);
     }
+    for (let i = 0; i < 100; i += 1) await devnet.fund(wallet.address, { amountTavi: TVO.toString() });
     await other.server.dispose();
     await outside.close();
 

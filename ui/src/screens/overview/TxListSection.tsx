@@ -1,10 +1,10 @@
 // One of the overview's transaction lists: heading, type filter, search, the
 // rows of the shown page (or why there are none) and the pager.
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Pager } from '../../widgets/Pager';
 import { SearchBox } from '../../widgets/SearchBox';
 import { TypeFilter, type TypeFilterOption } from '../../widgets/TypeFilter';
-import { listPage, withFilter, withListPage, withSearchText, type ListView } from './list-view';
+import { initialListView, listPage, withFilter, withListPage, withSearchText } from './list-view';
 
 export interface TxListSectionProps<T, F extends string> {
   title: string;
@@ -13,18 +13,21 @@ export interface TxListSectionProps<T, F extends string> {
   emptyText: string;
   /** Rows are dimmed while a visible refresh runs. */
   dimmed: boolean;
-  view: ListView<F>;
-  onView: (view: ListView<F>) => void;
+  /** The filter that shows every entry; the list starts with it. */
+  allFilter: F;
   /** Null hides the type filter. */
   filterOptions: TypeFilterOption<F>[] | null;
   filter: (entries: readonly T[], filter: F) => readonly T[];
   keyOf: (entry: T) => string;
-  noMatchText: string;
+  noMatchText: (query: string, filter: F) => string;
   renderRow: (entry: T) => ReactNode;
 }
 
+/** Keeps its own filter, search and page, so an input redraws this list
+ *  alone; mount it anew (a new `key`) to start over for another wallet. */
 export function TxListSection<T, F extends string>(props: TxListSectionProps<T, F>) {
-  const { title, entries, view, onView, filterOptions, keyOf } = props;
+  const { title, entries, filterOptions, keyOf } = props;
+  const [view, onView] = useState(() => initialListView(props.allFilter));
   const headingId = `list-${title.toLowerCase()}`;
   const shown = listPage(entries, view, props.filter, keyOf);
   return (
@@ -50,7 +53,7 @@ export function TxListSection<T, F extends string>(props: TxListSectionProps<T, 
             />
           </div>
           {shown.rows.length === 0 ? (
-            <p className="tx-list-empty">{props.noMatchText}</p>
+            <p className="tx-list-empty">{props.noMatchText(view.search.query, view.filter)}</p>
           ) : (
             <ul className={`tx-rows${props.dimmed ? ' tx-rows-dimmed' : ''}`} aria-busy={props.dimmed || undefined}>
               {shown.rows.map((row, i) => (

@@ -1,7 +1,6 @@
 // The body of the home screen while a wallet is open: node status, balance
 // with its fiat value and the holder reward, the buttons that open the other
 // screens, and the received and sent lists.
-import { useState } from 'react';
 import { useEngineState } from '../../bridge';
 import { taviOf } from '../../format/tavi-text';
 import { useMarketTicker } from '../../network/use-market-ticker';
@@ -9,7 +8,6 @@ import { CodeBox } from '../../widgets/CodeBox';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { BalancePanel } from './BalancePanel';
 import { HolderRewardPanel } from './holder-reward/HolderRewardPanel';
-import { initialListView, type ListView } from './list-view';
 import { showsUtxoIndexBox } from './node-status';
 import { OverviewActions, type OverviewOverlay } from './OverviewActions';
 import {
@@ -21,8 +19,6 @@ import {
   sentFilterOptions,
   sentNoMatchText,
   showsReceivedFilter,
-  type ReceivedFilter,
-  type SentFilter,
 } from './overview-lists';
 import { ReceivedRow } from './ReceivedRow';
 import { SentRow } from './SentRow';
@@ -45,7 +41,7 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
   const { lists, refresh } = useOverviewLists();
   const ticker = useMarketTicker();
   const explorerOrigin = useExplorerOrigin();
-  const views = useListViews(`${engine.accountId ?? ''} ${engine.receiveAddress ?? ''}`);
+  const walletKey = `${engine.accountId ?? ''} ${engine.receiveAddress ?? ''}`;
   const mature = taviOf(engine.balance.mature);
   const switching = engine.switchingWallet !== null;
   const waiting = switching || lists.loading;
@@ -83,29 +79,29 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
         </aside>
         <div className="overview-lists">
           <TxListSection
+            key={`received ${walletKey}`}
             title="Received"
             entries={lists.received}
             emptyText={emptyListText('received', waiting)}
             dimmed={lists.loading}
-            view={views.received}
-            onView={views.setReceived}
+            allFilter="all"
             filterOptions={showsReceivedFilter(lists.received) ? receivedFilterOptions(lists.received) : null}
             filter={filterReceived}
             keyOf={(entry) => entry.txid}
-            noMatchText={receivedNoMatchText(views.received.search.query, views.received.filter)}
+            noMatchText={receivedNoMatchText}
             renderRow={(entry) => <ReceivedRow entry={entry} explorerOrigin={explorerOrigin} />}
           />
           <TxListSection
+            key={`sent ${walletKey}`}
             title="Sent"
             entries={lists.sent}
             emptyText={emptyListText('sent', waiting)}
             dimmed={lists.loading}
-            view={views.sent}
-            onView={views.setSent}
+            allFilter="all"
             filterOptions={sentFilterOptions(lists.sent)}
             filter={filterSent}
             keyOf={(entry) => entry.id}
-            noMatchText={sentNoMatchText(views.sent.search.query, views.sent.filter)}
+            noMatchText={sentNoMatchText}
             renderRow={(entry) => <SentRow entry={entry} />}
           />
         </div>
@@ -114,23 +110,3 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
   );
 }
 
-/** Filters, searches and pages of both lists; back to "all", no search and
- *  page 1 whenever `walletKey` changes. */
-function useListViews(walletKey: string) {
-  const [state, setState] = useState(() => ({
-    walletKey,
-    received: initialListView<ReceivedFilter>('all'),
-    sent: initialListView<SentFilter>('all'),
-  }));
-  const current =
-    state.walletKey === walletKey
-      ? state
-      : { walletKey, received: initialListView<ReceivedFilter>('all'), sent: initialListView<SentFilter>('all') };
-  if (current !== state) setState(current);
-  return {
-    received: current.received,
-    sent: current.sent,
-    setReceived: (received: ListView<ReceivedFilter>) => setState({ ...current, received }),
-    setSent: (sent: ListView<SentFilter>) => setState({ ...current, sent }),
-  };
-}
