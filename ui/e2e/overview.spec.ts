@@ -106,10 +106,16 @@ test('a funded wallet: balance and pending line, received rows by kind, filter, 
   await expect(pager.getByRole('button', { name: 'Page 3' })).toHaveAttribute('aria-current', 'page');
   await expect(rows(received)).toHaveCount(4);
   await expect(goTo).toHaveValue('');
-  await received.getByRole('button', { name: /^received/ }).click();
+  // By keyboard: a chip and the pager answer Enter and Space.
+  await received.getByRole('button', { name: /^received/ }).focus();
+  await page.keyboard.press('Enter');
   await expect(rows(received)).toHaveCount(3);
   await expect(pager).toHaveCount(0);
-  await received.getByRole('button', { name: /^all/ }).click();
+  await received.getByRole('button', { name: /^all/ }).focus();
+  await page.keyboard.press('Space');
+  await pager.getByRole('button', { name: 'Next page' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(pager.getByRole('button', { name: 'Page 2' })).toHaveAttribute('aria-current', 'page');
 
   // Search: the terms of a txid in order find it; out of order they do not.
   const search = received.getByRole('textbox', { name: 'Search transaction id' });
