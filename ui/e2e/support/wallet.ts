@@ -11,7 +11,9 @@ export const TEST_PASSWORD = 'correct horse battery';
 
 /** The words of the phrase grid shown on the backup step, in order. */
 export async function readPhraseGrid(page: Page): Promise<string[]> {
-  const items = await page.getByRole('list', { name: 'Recovery phrase' }).getByRole('listitem').allTextContents();
+  const list = page.getByRole('list', { name: 'Recovery phrase' });
+  await expect(list).toBeVisible();
+  const items = await list.getByRole('listitem').allTextContents();
   return items.map((text) => text.replace(/^\s*\d+\.\s*/, '').trim());
 }
 
