@@ -1,3 +1,4 @@
+import type { Page } from '@playwright/test';
 import {
   createWalletAndOpenHome,
   engineCall,
@@ -20,6 +21,13 @@ import { openOverlay } from './send-support';
 const COIN_TAVI = 50_000_000n;
 const COINS = 2_000;
 
+/** The wallet spends ordinary coins once they are 16 DAA old: waits for 20. */
+async function waitForCoinsToMature(page: Page): Promise<void> {
+  const daa = async () => BigInt((await engineState(page)).nodeDaa ?? '0');
+  const now = await daa();
+  await expect.poll(async () => (await daa()) >= now + 20n, { timeout: 30_000 }).toBe(true);
+}
+
 test('2,000 coins: estimate, accept, run with progress and banner, stop mid-run, then a full run to one coin', async ({
   page,
   server,
@@ -33,8 +41,7 @@ test('2,000 coins: estimate, accept, run with progress and banner, stop mid-run,
   const wallet = await createWalletAndOpenHome(page);
   await fundAndWait(page, devnet, wallet.receiveAddress, { amountTavi: COIN_TAVI.toString(), count: COINS });
   // The wallet spends ordinary coins once they are 16 DAA old.
-  const fundedAt = BigInt((await engineState(page)).nodeDaa ?? '0');
-  await expect.poll(async () => BigInt((await engineState(page)).nodeDaa ?? '0') >= fundedAt + 20n, { timeout: 30_000 }).toBe(true);
+  await waitForCoinsToMature(page);
 
   const dialog = await openOverlay(page, 'Consolidate', 'Consolidate UTXOs');
   const card = dialog.getByRole('region', { name: 'Coins' });
@@ -101,7 +108,9 @@ test('2,000 coins: estimate, accept, run with progress and banner, stop mid-run,
   );
   expect(consolidations.map((entry) => entry.id).sort()).toEqual([...stopped.txids].sort());
 
-  // Second run: all the way down to one coin.
+  // Second run: all the way down to one coin, once the merged coins of the
+  // first run (stopped before its wait for maturity) are old enough.
+  await waitForCoinsToMature(page);
   await again.getByRole('button', { name: 'Consolidate again' }).click();
   await again.getByRole('button', { name: 'Estimate what this will cost' }).click();
   const fee = await again.getByRole('region', { name: 'Estimated cost' }).locator('.coins-cost-fee dd').textContent();
