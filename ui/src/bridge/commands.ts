@@ -238,9 +238,6 @@ export type NoArgCommand = {
   [C in CommandName]: Record<string, never> extends ArgsOf<C> ? C : never;
 }[CommandName];
 
-/** The engine's operations, by their names without the "engine." prefix. */
-export type EngineOp = CommandName extends infer C ? (C extends `engine.${infer Op}` ? Op : never) : never;
-
 /** The host's own commands (everything not on the engine channel). */
 export type HostCommand = Exclude<CommandName, `engine.${string}`>;
 

@@ -26,19 +26,3 @@ export function downloadTextFile(
     setTimeout(() => URL.revokeObjectURL(url), RELEASE_LINK_MS);
   }
 }
-
-/** Reads a file the user picked as text, refusing one above `maxBytes`. */
-export async function readTextFile(file: Blob, maxBytes: number): Promise<string> {
-  if (file.size > maxBytes) throw new FileTooLargeError(file.size, maxBytes);
-  return file.text();
-}
-
-export class FileTooLargeError extends Error {
-  constructor(
-    readonly size: number,
-    readonly maxBytes: number,
-  ) {
-    super(`file of ${size} bytes is over the limit of ${maxBytes}`);
-    this.name = 'FileTooLargeError';
-  }
-}

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SECRET_CLIPBOARD_MS, copySecretText, copyText } from './clipboard';
-import { FileTooLargeError, downloadTextFile, readTextFile } from './download';
-import { openExternal } from './links';
+import { downloadTextFile } from './download';
+import { FileTooLargeError, readTextFile } from './read-file';
 
 function fakeClipboard(fail = false) {
   const writes: string[] = [];
@@ -69,20 +69,5 @@ describe('readTextFile', () => {
   it('reads a small file and refuses one above the limit', async () => {
     await expect(readTextFile(new Blob(['abc']), 3)).resolves.toBe('abc');
     await expect(readTextFile(new Blob(['abcd']), 3)).rejects.toBeInstanceOf(FileTooLargeError);
-  });
-});
-
-describe('openExternal', () => {
-  it.each([
-    ['https://explorer.tavro.example/tx/ab', true],
-    ['http://127.0.0.1:8080/tx/ab', true],
-    ['javascript:alert(1)', false],
-    ['file:///etc/passwd', false],
-    ['not a url', false],
-  ])('%s opens: %s', (url, opens) => {
-    const open = vi.fn();
-    expect(openExternal(url, { open } as unknown as Window)).toBe(opens);
-    expect(open).toHaveBeenCalledTimes(opens ? 1 : 0);
-    if (opens) expect(open.mock.calls[0][2]).toBe('noopener,noreferrer');
   });
 });

@@ -8,7 +8,7 @@ import { PasswordForm } from '../../widgets/PasswordForm';
 import { TextArea } from '../../widgets/TextArea';
 import { pickedFile, readPickedFile } from './file-reading';
 import { isRestoreText, looksBinary } from './phrase-rules';
-import { FileTooLargeError } from '../../host/download';
+import { FileTooLargeError } from '../../host/read-file';
 
 export interface RestoreFileFormProps {
   onFinished: () => void;

@@ -1,5 +1,5 @@
 // Reading a file the user picked on the onboarding screens.
-import { readTextFile } from '../../host/download';
+import { readTextFile } from '../../host/read-file';
 import { MAX_PICKED_FILE_BYTES } from './phrase-rules';
 
 /** The first file of a file input, or null. */
