@@ -36,7 +36,7 @@ test('reveal the phrase: wrong password first, then the words; Hide forgets them
   await expect(dialog.getByRole('alert')).toHaveText('Wrong password.');
   await expect(password).toHaveValue('not the password');
   await expectAccessible(page, 'recovery phrase: wrong password');
-  await saveScreens(page, 'settings-phrase-wrong-password');
+  await saveScreens(page, 'settings-phrase-wrong-password', dialog.getByRole('alert'));
 
   await password.fill(TEST_PASSWORD);
   await dialog.getByRole('button', { name: 'Reveal', exact: true }).click();
@@ -78,12 +78,12 @@ test('change the password: a wrong current one is refused; afterwards only the n
   await change.click();
   await expect(dialog.getByRole('alert')).toHaveText('Wrong password.');
   await expectAccessible(page, 'change password: wrong current password');
-  await saveScreens(page, 'settings-password-wrong-current');
+  await saveScreens(page, 'settings-password-wrong-current', dialog.getByRole('alert'));
 
   await dialog.getByLabel('Current password').fill(TEST_PASSWORD);
   await change.click();
   await expect(dialog.getByText('Password changed ✓')).toBeVisible({ timeout: 20_000 });
-  await saveScreens(page, 'settings-password-changed');
+  await saveScreens(page, 'settings-password-changed', dialog.getByRole('button', { name: 'Done' }));
   await dialog.getByRole('button', { name: 'Done' }).click();
   await dialog.getByRole('button', { name: 'Close', exact: true }).first().click();
 
@@ -124,7 +124,7 @@ test('export the wallet file and restore it in a fresh data folder: the same rec
   // The file holds exactly the export, nothing added.
   expect(readFileSync(await download.path(), 'latin1')).toBe(shown);
   await expectAccessible(page, 'export done');
-  await saveScreens(page, 'settings-export-done');
+  await saveScreens(page, 'settings-export-done', dialog.getByRole('button', { name: 'Done' }));
 
   const fresh = await startDevServer({ devnet });
   try {

@@ -37,7 +37,7 @@ test('authorise a miner: refused keys, the certificate, Copy and escrow.cert', a
     await expect(dialog.getByRole('alert')).toHaveText(KEY_MESSAGE);
   }
   await expectAccessible(page, 'authorise a miner: refused key');
-  await saveScreens(page, 'settings-miner-refused-key');
+  await saveScreens(page, 'settings-miner-refused-key', dialog.getByRole('alert'));
 
   await keyField.fill(`  ${escrowKey.toUpperCase()}  `);
   await dialog.getByRole('button', { name: 'Authorise →' }).click();
@@ -62,7 +62,7 @@ test('authorise a miner: refused keys, the certificate, Copy and escrow.cert', a
   writeFileSync(testInfo.outputPath('escrow.cert'), saved);
   writeFileSync(testInfo.outputPath('escrow-check.txt'), `${escrowKey}\n${receiveAddress}\n`);
   await expectAccessible(page, 'authorise a miner: certificate');
-  await saveScreens(page, 'settings-miner-certificate');
+  await saveScreens(page, 'settings-miner-certificate', dialog.getByText(/^Mine to /));
 
   // Close forgets the key and the certificate.
   await dialog.getByRole('button', { name: 'Close' }).last().click();

@@ -100,7 +100,7 @@ test('three wallets: add with a new phrase and by phrase, totals, switch, rename
     } else {
       await expect(form.getByRole('alert')).toHaveText('That phrase is already in this wallet, as "Cold".');
       await expectAccessible(page, 'wallets: phrase already present');
-      await saveScreens(page, 'wallets-import-already-present');
+      await saveScreens(page, 'wallets-import-already-present', form.getByRole('alert'));
       await form.getByRole('button', { name: 'Cancel' }).click();
     }
   }
@@ -151,14 +151,14 @@ test('three wallets: add with a new phrase and by phrase, totals, switch, rename
   await entry(page, 'Wallet 2').getByRole('button', { name: 'remove Wallet 2' }).click();
   await expect(dialog.getByText(/Nothing is deleted: the recovery phrase/)).toBeVisible();
   await expectAccessible(page, 'wallets: confirm removal');
-  await saveScreens(page, 'wallets-confirm-remove');
+  await saveScreens(page, 'wallets-confirm-remove', dialog.getByRole('button', { name: 'Remove from list' }));
   await dialog.getByRole('button', { name: 'Remove from list' }).click();
   await expect.poll(() => aliases(page)).toEqual(['Main', 'Cold']);
   const removed = dialog.getByRole('region', { name: 'Removed from this list (1)' });
   await expect(removed).toContainText('Wallet 2');
   await expect(dialog.getByRole('heading', { name: 'My wallets (2)' })).toBeVisible();
   await expectAccessible(page, 'wallets: one removed');
-  await saveScreens(page, 'wallets-removed');
+  await saveScreens(page, 'wallets-removed', removed);
   await removed.getByRole('button', { name: 'restore Wallet 2' }).click();
   await expect(removed).toHaveCount(0);
   await expect.poll(() => aliases(page)).toEqual(['Main', 'Wallet 2', 'Cold']);

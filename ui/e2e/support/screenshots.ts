@@ -3,7 +3,7 @@
 
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import type { Page } from '@playwright/test';
+import type { Locator, Page } from '@playwright/test';
 
 export const SCREENS_DIR = fileURLToPath(new URL('../../../docs/screens', import.meta.url));
 
@@ -13,8 +13,9 @@ export const SIZES = [
 ] as const;
 
 /** Saves `name`-1280x800.png and `name`-420x800.png; the page keeps the
- *  size it had. Set TAVRO_SCREENSHOTS=0 to skip. */
-export async function saveScreens(page: Page, name: string): Promise<void> {
+ *  size it had. `show` is scrolled into view at each size (a message at the
+ *  foot of a long dialog). Set TAVRO_SCREENSHOTS=0 to skip. */
+export async function saveScreens(page: Page, name: string, show?: Locator): Promise<void> {
   if (process.env.TAVRO_SCREENSHOTS === '0') return;
   mkdirSync(SCREENS_DIR, { recursive: true });
   const before = page.viewportSize();
@@ -22,6 +23,7 @@ export async function saveScreens(page: Page, name: string): Promise<void> {
     await page.setViewportSize(size);
     // Let a layout that depends on the width (the header's menu) settle.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    if (show) await show.scrollIntoViewIfNeeded();
     await page.screenshot({ path: `${SCREENS_DIR}/${name}-${size.width}x${size.height}.png`, animations: 'disabled' });
   }
   if (before) await page.setViewportSize(before);
