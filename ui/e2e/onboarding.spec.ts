@@ -2,6 +2,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
+  APP_VERSION,
   TEST_PASSWORD,
   expect,
   expectAccessible,
@@ -90,7 +91,7 @@ test('create a wallet: back up the phrase, prove it, set a password, reach home,
   await create.dblclick();
 
   const address = await waitForHome(page);
-  await expect(page.getByRole('contentinfo')).toContainText('v1.0.3 · devnet');
+  await expect(page.getByRole('contentinfo')).toContainText(`v${APP_VERSION} · devnet`);
   await expect(page.getByRole('button', { name: /Daily/ })).toBeVisible();
   await expectAccessible(page, 'home');
   await saveScreens(page, 'home-new-wallet');

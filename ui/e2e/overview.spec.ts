@@ -199,6 +199,17 @@ test('a payment shows in Sent with a copy button; an unreachable explorer keeps 
   }
   await refresh(page);
   await expect(page.getByRole('alert')).toHaveCount(0, { timeout: 30_000 });
+
+  // Another wallet becomes active: its own, empty lists; back again, these.
+  const first = (await engineCall(page, 'engine.getState')).accountId!;
+  const phrase = await engineCall(page, 'engine.create');
+  await engineCall(page, 'engine.addWallet', { password: TEST_PASSWORD, phrase, alias: 'Second' });
+  await expect(receivedList(page).getByText('No incoming transactions on this address yet.')).toBeVisible({ timeout: 30_000 });
+  await expect(sentList(page).getByText('No transactions yet.')).toBeVisible();
+  await expect(page.locator('.balance-amount')).toHaveText('0TVO', { timeout: 30_000 });
+  await engineCall(page, 'engine.selectWallet', { accountId: first });
+  await expect(rows(receivedList(page))).toHaveCount(1, { timeout: 30_000 });
+  await expect(rows(sentList(page))).toHaveCount(1);
 });
 
 test('a wallet that mines every block shows its holder reward as the devnet serves it', async ({ page, server, devnet }) => {

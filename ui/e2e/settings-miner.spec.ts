@@ -65,7 +65,7 @@ test('authorise a miner: refused keys, the certificate, Copy and escrow.cert', a
   await saveScreens(page, 'settings-miner-certificate', dialog.getByText(/^Mine to /));
 
   // Close forgets the key and the certificate.
-  await dialog.getByRole('button', { name: 'Close' }).last().click();
+  await dialog.getByRole('button', { name: 'Close miner authorisation' }).click();
   await dialog.getByRole('button', { name: 'Authorise a miner' }).click();
   await expect(keyField).toHaveValue('');
   await expect(flag).toHaveCount(0);

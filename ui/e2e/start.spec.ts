@@ -1,5 +1,5 @@
 import { expect, test } from '@playwright/test';
-import { expectAccessible, saveScreens, startDevServer, type DevServer } from './support';
+import { APP_VERSION, expectAccessible, saveScreens, startDevServer, type DevServer } from './support';
 
 // Start-up without a devnet: what a first start shows before any node is
 // needed, and the start failure.
@@ -36,7 +36,7 @@ test('a first start shows loading, then the welcome screen', async ({ page }) =>
   expect(await page.evaluate(() => (window as unknown as { __statusSeen: string[] }).__statusSeen)).toEqual([
     'Loading Tavro…',
   ]);
-  await expect(page.getByRole('contentinfo')).toContainText('v1.0.3');
+  await expect(page.getByRole('contentinfo')).toContainText(`v${APP_VERSION}`);
   await expectAccessible(page, 'welcome');
   await saveScreens(page, 'onboarding-welcome');
   expect(consoleErrors).toEqual([]);

@@ -1,4 +1,5 @@
 // Everything a journey needs, from one import.
+export { APP_VERSION } from './version';
 export { expectAccessible } from './axe';
 export { startDevnet, type Devnet, type FundRequest } from './devnet';
 export { startDevServer, devServerSupports, type DevServer } from './dev-server';

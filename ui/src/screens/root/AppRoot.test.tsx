@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BridgeClient, BridgeProvider, INITIAL_ENGINE_STATE, type EngineState } from '../../bridge';
-import { AppRoot } from './AppRoot';
+import { AppRoot, VERSION_NOTE } from './AppRoot';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -96,7 +96,7 @@ describe('AppRoot start sequence', () => {
     const { client } = engine({ 'engine.exists': () => exists });
     renderRoot(client);
     expect(await screen.findByRole('heading', { name: heading })).toBeTruthy();
-    expect(screen.getByRole('contentinfo').textContent).toMatch(/ · v1\.0\.3$/);
+    expect(screen.getByRole('contentinfo').textContent).toMatch(new RegExp(` · ${VERSION_NOTE}$`));
     expect(screen.getAllByRole('button', { name: 'Settings' }).length).toBeGreaterThan(0);
     expect(screen.queryByRole('button', { name: 'Lock' })).toBeNull();
   });
@@ -138,7 +138,7 @@ describe('AppRoot home and locking', () => {
     await unlock();
     push({ isOpen: true, conn: 'connected', synced: true, networkId: 'devnet' });
     expect(screen.getByRole('status', { name: 'Node connection' }).textContent).toBe('SYNCED');
-    expect(screen.getByRole('contentinfo').textContent).toMatch(/ · v1\.0\.3 · devnet$/);
+    expect(screen.getByRole('contentinfo').textContent).toMatch(new RegExp(` · ${VERSION_NOTE} · devnet$`));
     await act(async () => fireEvent.click(screen.getAllByRole('button', { name: 'Lock' })[0]));
     expect(await screen.findByRole('heading', { name: 'WELCOME BACK' })).toBeTruthy();
     expect(requests.filter((r) => r.cmd === 'engine.lock')).toHaveLength(1);
