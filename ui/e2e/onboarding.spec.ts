@@ -129,3 +129,19 @@ test('the narrow window folds Settings and Lock into the menu', async ({ page, s
   await page.keyboard.press('Escape');
   await expect(page.getByRole('dialog')).toHaveCount(0);
 });
+
+test('a copied recovery phrase leaves the clipboard after 60 seconds', async ({ page, context, server, devnet }) => {
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.clock.install();
+  await openApp(page, server, devnet);
+  await page.getByRole('button', { name: 'Create a new wallet' }).click();
+  const words = await readPhraseGrid(page);
+  await page.getByRole('button', { name: 'Copy', exact: true }).click();
+  await expect(page.getByRole('button', { name: 'Copied ✓' })).toBeVisible();
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toContain(words.join(' '));
+  await page.clock.fastForward(59_000);
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toContain(words.join(' '));
+  await page.clock.fastForward(1_000);
+  await expect(page.getByRole('button', { name: 'Copy', exact: true })).toBeVisible();
+  await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe('');
+});
