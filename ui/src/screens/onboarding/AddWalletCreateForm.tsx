@@ -1,6 +1,6 @@
 // Inside the wallets screen: a further wallet with a new recovery phrase,
 // under the password of the open wallet file.
-import { useRef, useState, type FormEvent } from 'react';
+import { useMemo, useRef, useState, type FormEvent } from 'react';
 import { useBridge } from '../../bridge';
 import { errorText } from '../../bridge/errors';
 import { Button } from '../../widgets/Button';
@@ -26,6 +26,7 @@ export function AddWalletCreateForm({ onDone }: AddWalletFormProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const adding = useRef(false);
+  const words = useMemo(() => phraseWords(phrase), [phrase]);
 
   const showPhrase = async (event: FormEvent) => {
     event.preventDefault();
@@ -67,7 +68,7 @@ export function AddWalletCreateForm({ onDone }: AddWalletFormProps) {
           </p>
         ) : null}
         <PhraseBackup
-          words={phraseWords(phrase)}
+          words={words}
           onConfirmed={() => void add()}
           onCancel={() => onDone()}
           cancelLabel="Back"

@@ -1,6 +1,6 @@
 // A new wallet: a new phrase (made when the flow opens), its backup, then the
 // password and an optional name.
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useBridge } from '../../bridge';
 import { errorText } from '../../bridge/errors';
 import { Button } from '../../widgets/Button';
@@ -22,6 +22,7 @@ export function CreateWalletFlow({ onFinished, onCancel }: CreateWalletFlowProps
   const [phrase, setPhrase] = useState('');
   const [makeError, setMakeError] = useState('');
   const [name, setName] = useState('');
+  const words = useMemo(() => phraseWords(phrase), [phrase]);
 
   useEffect(() => {
     let current = true;
@@ -50,7 +51,7 @@ export function CreateWalletFlow({ onFinished, onCancel }: CreateWalletFlowProps
   return (
     <Panel title="Back up your recovery phrase" headingLevel={1} className="form-panel">
       {phrase ? (
-        <PhraseBackup words={phraseWords(phrase)} onConfirmed={() => setStep('password')} onCancel={onCancel} />
+        <PhraseBackup words={words} onConfirmed={() => setStep('password')} onCancel={onCancel} />
       ) : makeError ? (
         <>
           <ErrorLine message={makeError} />

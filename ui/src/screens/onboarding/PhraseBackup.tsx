@@ -15,8 +15,10 @@ export interface PhraseBackupProps {
 
 export function PhraseBackup({ words, onConfirmed, onCancel, cancelLabel = 'Cancel' }: PhraseBackupProps) {
   const [step, setStep] = useState<'backup' | 'confirm'>('backup');
-  // Drawn once per phrase; kept while the phrase is the same.
-  const positions = useMemo(() => drawQuizPositions(words.length), [words]);
+  // Drawn once per phrase and kept while the phrase is the same, however
+  // often the caller redraws with a new list of the same words.
+  const phraseKey = words.join(' ');
+  const positions = useMemo(() => drawQuizPositions(phraseKey.split(' ').length), [phraseKey]);
   const [typed, setTyped] = useState<[string, string]>(['', '']);
 
   if (step === 'backup') {

@@ -54,6 +54,16 @@ describe('PhraseBackup confirmation', () => {
     expect(onConfirmed).toHaveBeenCalledTimes(1);
   });
 
+  it('keeps the quiz positions when redrawn with the same words', () => {
+    const { wrap } = fakeEngine({});
+    const view = render(wrap(<PhraseBackup words={WORDS} onConfirmed={vi.fn()} onCancel={vi.fn()} />));
+    fireEvent.click(screen.getByRole('button', { name: 'I have written it down' }));
+    const asked = () => [...document.querySelectorAll('label')].map((label) => label.textContent);
+    const before = asked();
+    for (let i = 0; i < 20; i++) view.rerender(wrap(<PhraseBackup words={[...WORDS]} onConfirmed={vi.fn()} onCancel={vi.fn()} />));
+    expect(asked()).toEqual(before);
+  });
+
   it('keeps the quiz positions and the typed words across Back', () => {
     const { wrap } = fakeEngine({});
     render(wrap(<PhraseBackup words={WORDS} onConfirmed={vi.fn()} onCancel={vi.fn()} />));
