@@ -110,7 +110,7 @@ describe('EscrowPanel', () => {
     fireEvent.click(button('Authorise a miner'));
     await authorise(KEY);
     expect(screen.getByRole('alert').textContent).toBe('Could not sign the delegation.');
-    fireEvent.click(button('Close'));
+    fireEvent.click(button('Close miner authorisation'));
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.click(button('Authorise a miner'));
     expect(keyField().value).toBe('');

@@ -97,7 +97,9 @@ export function EscrowPanel() {
           />
           <ErrorLine message={error} />
           <div className="button-row button-row-start">
-            <Button onClick={close}>Close</Button>
+            <Button onClick={close} aria-label="Close miner authorisation">
+              Close
+            </Button>
             <Button variant="primary" disabled={!canAuthorise(field)} onClick={() => void authorise()}>
               Authorise →
             </Button>
