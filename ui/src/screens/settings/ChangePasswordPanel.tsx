@@ -14,6 +14,8 @@ export function ChangePasswordPanel() {
   const bridge = useBridge();
   const { walletCount } = useEngineState();
   const [open, setOpen] = useState(false);
+  // After folding, focus goes back to the button that opens the panel.
+  const [folded, setFolded] = useState(false);
   const [current, setCurrent] = useState('');
   const [next, setNext] = useState('');
   const [confirmation, setConfirmation] = useState('');
@@ -23,6 +25,7 @@ export function ChangePasswordPanel() {
 
   const fold = () => {
     setOpen(false);
+    setFolded(true);
     setCurrent('');
     setNext('');
     setConfirmation('');
@@ -60,7 +63,9 @@ export function ChangePasswordPanel() {
       </p>
       {!open && (
         <div>
-          <Button onClick={() => setOpen(true)}>Change password</Button>
+          <Button autoFocus={folded} onClick={() => setOpen(true)}>
+            Change password
+          </Button>
         </div>
       )}
       {open && done && (

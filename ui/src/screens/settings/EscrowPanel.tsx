@@ -26,6 +26,8 @@ export function EscrowPanel() {
   const bridge = useBridge();
   const { receiveAddress } = useEngineState();
   const [open, setOpen] = useState(false);
+  // After folding, focus goes back to the button that opens the panel.
+  const [folded, setFolded] = useState(false);
   const [field, setField] = useState('');
   const [signed, setSigned] = useState<Signed | null>(null);
   const [error, setError] = useState('');
@@ -35,6 +37,7 @@ export function EscrowPanel() {
 
   const close = () => {
     setOpen(false);
+    setFolded(true);
     setField('');
     setSigned(null);
     setError('');
@@ -78,7 +81,9 @@ export function EscrowPanel() {
       <p className="settings-text">{intro(shortEscrowAddress(receiveAddress))}</p>
       {!open ? (
         <div>
-          <Button onClick={() => setOpen(true)}>Authorise a miner</Button>
+          <Button autoFocus={folded} onClick={() => setOpen(true)}>
+            Authorise a miner
+          </Button>
         </div>
       ) : (
         <div className="settings-form">

@@ -17,6 +17,8 @@ const BACKUP_MEDIA_TYPE = 'application/octet-stream';
 export function ExportWalletPanel() {
   const bridge = useBridge();
   const [open, setOpen] = useState(false);
+  // After folding, focus goes back to the button that opens the panel.
+  const [folded, setFolded] = useState(false);
   const [password, setPassword] = useState('');
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
@@ -24,6 +26,7 @@ export function ExportWalletPanel() {
 
   const fold = () => {
     setOpen(false);
+    setFolded(true);
     setPassword('');
     setError('');
     setData(null);
@@ -57,7 +60,9 @@ export function ExportWalletPanel() {
       </p>
       {!open && (
         <div>
-          <Button onClick={() => setOpen(true)}>Export encrypted wallet</Button>
+          <Button autoFocus={folded} onClick={() => setOpen(true)}>
+            Export encrypted wallet
+          </Button>
         </div>
       )}
       {open && data === null && (

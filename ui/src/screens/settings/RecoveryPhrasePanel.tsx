@@ -21,6 +21,8 @@ export function RecoveryPhrasePanel() {
   const bridge = useBridge();
   const { activeWallet } = useEngineState();
   const [open, setOpen] = useState(false);
+  // After folding, focus goes back to the button that opens the panel.
+  const [folded, setFolded] = useState(false);
   const [password, setPassword] = useState('');
   const [words, setWords] = useState<string[] | null>(null);
   const [error, setError] = useState('');
@@ -29,6 +31,7 @@ export function RecoveryPhrasePanel() {
 
   const fold = () => {
     setOpen(false);
+    setFolded(true);
     setPassword('');
     setWords(null);
     setError('');
@@ -80,7 +83,9 @@ export function RecoveryPhrasePanel() {
       </p>
       {!open && (
         <div>
-          <Button onClick={() => setOpen(true)}>Reveal recovery phrase</Button>
+          <Button autoFocus={folded} onClick={() => setOpen(true)}>
+            Reveal recovery phrase
+          </Button>
         </div>
       )}
       {open && !words && (

@@ -66,6 +66,8 @@ describe('RecoveryPhrasePanel', () => {
     expect(screen.getByText('Writing it down is safer')).toBeTruthy();
     fireEvent.click(button('Hide'));
     expect(screen.queryByRole('list')).toBeNull();
+    // Focus returns to the button that opens the panel.
+    expect(document.activeElement).toBe(button('Reveal recovery phrase'));
     fireEvent.click(button('Reveal recovery phrase'));
     expect((screen.getByLabelText('Wallet password') as HTMLInputElement).value).toBe('');
   });
