@@ -1,6 +1,7 @@
 // One wallet of the list: its name (or the rename field), badges, receive
 // address and balance, and what can be done with it.
 
+import { useEffect, useRef, type RefObject } from 'react';
 import { Button } from '../../widgets/Button';
 import { WarningBox } from '../../widgets/WarningBox';
 import type { WalletRow } from './wallet-list';
@@ -37,6 +38,10 @@ export function WalletEntry({
   onCancelRemove,
 }: WalletEntryProps) {
   const { wallet, active, balanceText, removable } = row;
+  const renameLink = useRef<HTMLButtonElement>(null);
+  const removeLink = useRef<HTMLButtonElement>(null);
+  useReturnFocus(renaming, renameLink);
+  useReturnFocus(confirmingRemove, removeLink);
   return (
     <li className={`wallet-entry${active ? ' wallet-entry-active' : ''}`} aria-current={active ? 'true' : undefined}>
       <div className="wallet-entry-main">
@@ -57,11 +62,23 @@ export function WalletEntry({
           )}
           {!renaming && (
             <span className="wallet-links">
-              <button type="button" className="link-button" onClick={onStartRename} aria-label={`rename ${wallet.alias}`}>
+              <button
+                ref={renameLink}
+                type="button"
+                className="link-button"
+                onClick={onStartRename}
+                aria-label={`rename ${wallet.alias}`}
+              >
                 rename
               </button>
               {removable && (
-                <button type="button" className="link-button" onClick={onAskRemove} aria-label={`remove ${wallet.alias}`}>
+                <button
+                  ref={removeLink}
+                  type="button"
+                  className="link-button"
+                  onClick={onAskRemove}
+                  aria-label={`remove ${wallet.alias}`}
+                >
                   remove
                 </button>
               )}
@@ -105,4 +122,14 @@ export function WalletEntry({
       )}
     </li>
   );
+}
+
+/** When `engaged` ends (rename saved or left, removal cancelled), focus goes
+ *  back to the link that started it, so the keyboard stays in the list. */
+function useReturnFocus(engaged: boolean, link: RefObject<HTMLButtonElement>) {
+  const was = useRef(engaged);
+  useEffect(() => {
+    if (was.current && !engaged) link.current?.focus();
+    was.current = engaged;
+  }, [engaged, link]);
 }

@@ -133,6 +133,7 @@ describe('WalletList', () => {
     window.removeEventListener('keydown', onWindowKey);
     expect(escapedToWindow).toBe(false);
     expect(screen.queryByLabelText('Wallet name')).toBeNull();
+    expect(document.activeElement).toBe(button('rename Cold'));
     expect(engine.calls.filter((c) => c.cmd === 'engine.renameWallet')).toHaveLength(1);
   });
 
@@ -152,6 +153,7 @@ describe('WalletList', () => {
     expect(screen.getByText(/Nothing is deleted: the recovery phrase/)).toBeTruthy();
     fireEvent.click(button('Cancel'));
     expect(screen.queryByText(/Nothing is deleted/)).toBeNull();
+    expect(document.activeElement).toBe(button('remove Mining'));
     fireEvent.click(button('remove Mining'));
     await act(async () => fireEvent.click(button('Remove from list')));
     expect(entries()).toHaveLength(2);
