@@ -80,6 +80,7 @@ test('2,000 coins: estimate, accept, run with progress and banner, stop mid-run,
   const banner = page.getByText(/^Consolidating · round \d+\/\d+ · \d+ txs?$/);
   await expect(banner).toBeVisible();
   await saveScreens(page, 'coins-banner');
+  await expectAccessible(page, 'home with the consolidation banner');
   // No inactivity lock while the run runs, however long nobody touches anything.
   await page.clock.fastForward('02:00');
   await expect(banner).toBeVisible();

@@ -159,6 +159,7 @@ test('a node that drops between estimate and confirm: "Not connected to a node."
     await expect(dialog.getByRole('alert')).toHaveText('Not connected to a node.');
     await expect(dialog.getByRole('button', { name: 'Confirm & send' })).toBeVisible();
     await saveScreens(page, 'send-confirm-offline');
+    await expectAccessible(page, 'send confirm offline');
     expect((await engineCall(page, 'engine.history', {})).filter((entry) => entry.type === 'outgoing')).toEqual([]);
   } finally {
     await devnet.fault('clear');
