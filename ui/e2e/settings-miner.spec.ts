@@ -16,10 +16,9 @@ test('authorise a miner: refused keys, the certificate, Copy and escrow.cert', a
   await openApp(page, server, devnet);
   const { receiveAddress } = await createWalletAndOpenHome(page);
   const status = (await (await fetch(`${devnet.webOrigin}/devnet/status`)).json()) as {
-    miners: { escrowKey?: string; escrow_key?: string }[];
+    miners: { escrowKey: string }[];
   };
-  const miner = status.miners[0];
-  const escrowKey = (miner.escrowKey ?? miner.escrow_key)!;
+  const escrowKey = status.miners[0].escrowKey;
   expect(escrowKey).toMatch(/^[0-9a-f]{64}$/);
 
   await page.getByRole('button', { name: 'Settings' }).click();
