@@ -59,7 +59,7 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
       <ErrorLine message={lists.error} />
       {showsUtxoIndexBox(engine.conn, engine.hasUtxoIndex) && <UtxoIndexBox />}
       <div className="overview-body">
-        <aside className="overview-side">
+        <div>
           <section className="overview-card" aria-label="Balance">
             <BalancePanel
               matureTavi={mature}
@@ -76,7 +76,7 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
             <HolderRewardPanel />
             <OverviewActions conn={engine.conn} synced={engine.synced} matureTavi={mature} onOpen={onOpen} />
           </section>
-        </aside>
+        </div>
         <div className="overview-lists">
           <TxListSection
             key={`received ${walletKey}`}
