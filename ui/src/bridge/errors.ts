@@ -4,6 +4,7 @@
 /** Every kind an error answer can carry. */
 export const ERROR_KINDS = [
   'busy',
+  'failed',
   'internal',
   'invalid_input',
   'locked',
@@ -11,6 +12,7 @@ export const ERROR_KINDS = [
   'not_connected',
   'not_found',
   'not_open',
+  'not_permitted',
   'not_synced',
   'outcome_unknown',
   'storage',
