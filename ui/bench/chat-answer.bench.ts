@@ -1,11 +1,7 @@
-import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
 import { expect, test } from '../e2e/support';
 import { chatState, conversation, message } from '../src/screens/chat/chat-fixtures';
 import { HUGE_TABLE, longAnswer, nestedList } from './chat/answers';
+import { loadChatPage } from './chat/load-chat-page';
 import { summary, writeFigures, type Figure } from './figures';
 
 // The chat's page side in Chromium, no engine needed: the time from the
@@ -13,31 +9,10 @@ import { summary, writeFigures, type Figure } from './figures';
 // the answers a miner could send at worst take to format and paint.
 
 const SAMPLES = 15;
-const ROOT = fileURLToPath(new URL('..', import.meta.url));
-
-async function bundle(): Promise<{ script: string; style: string }> {
-  const outDir = mkdtempSync(join(tmpdir(), 'chat-bench-'));
-  await build({
-    root: ROOT,
-    logLevel: 'error',
-    configFile: false,
-    define: { 'process.env.NODE_ENV': '"production"', __APP_VERSION__: '"bench"' },
-    build: {
-      outDir,
-      lib: { entry: join(ROOT, 'bench/chat/chat-bench-page.tsx'), formats: ['iife'], name: 'chatBenchPage', fileName: () => 'page.js' },
-      cssCodeSplit: false,
-    },
-  });
-  const css = readdirSync(outDir).find((file) => file.endsWith('.css'))!;
-  return { script: join(outDir, 'page.js'), style: readFileSync(join(outDir, css), 'utf8') };
-}
 
 test('chat: snapshot with a new answer to painted Markdown; worst answers', async ({ page }) => {
-  const { script, style } = await bundle();
   await page.setViewportSize({ width: 1280, height: 800 });
-  await page.setContent('<!doctype html><html><head></head><body><div id="root"></div></body></html>');
-  await page.addStyleTag({ content: style });
-  await page.addScriptTag({ path: script });
+  await loadChatPage(page);
 
   const answer = longAnswer(20);
   const pending = message({ id: 'p0', status: 'pending', answer: null, answeredAt: null });

@@ -90,9 +90,9 @@ describe('an answer drawn from a miner', () => {
     expect(root.querySelectorAll('.md-table-frame table td')).toHaveLength(2);
     expect(root.querySelector('del')?.textContent).toBe('old');
     const boxes = root.querySelectorAll<HTMLInputElement>('input[type="checkbox"]');
-    expect([...boxes].map((box) => [box.checked, box.disabled])).toEqual([
-      [true, true],
-      [false, true],
+    expect([...boxes].map((box) => [box.checked, box.disabled, box.getAttribute('aria-label')])).toEqual([
+      [true, true, 'Done'],
+      [false, true, 'To do'],
     ]);
     expect(root.querySelector('pre code')?.textContent).toBe('let a = 1;\n');
   });

@@ -31,9 +31,13 @@ const COMPONENTS: Components = {
   // Wide blocks scroll sideways inside their own frame; the frame takes the
   // keyboard so its hidden part can be reached.
   table: ({ children }) => (
-    <div className="md-table-frame" tabIndex={0} role="region" aria-label="Table">
+    <div className="md-table-frame" tabIndex={0} role="group" aria-label="Table">
       <table>{children}</table>
     </div>
+  ),
+  // Task-list boxes show a state; they are not controls.
+  input: ({ checked }) => (
+    <input type="checkbox" checked={Boolean(checked)} disabled readOnly aria-label={checked ? 'Done' : 'To do'} />
   ),
   pre: ({ children }) => (
     <pre tabIndex={0} aria-label="Code">
