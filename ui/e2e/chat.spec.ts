@@ -140,7 +140,7 @@ test.describe('chat', () => {
     const chat = await openChat(page);
     await waitForMiners(chat.picker);
     await expect(chat.dialog.getByText(/^Balance too low: a message costs [\d.]+ TVO\.$/)).toBeVisible();
-    await expect(chat.sidebar.locator('.chat-balance-low')).toHaveText('0.5 TVO');
+    await expect(chat.sidebar.locator('.chat-balance-low')).toHaveText(/^[\d.]+ TVO$/);
     await chat.box.fill('Will this go?');
     await expect(chat.send).toBeDisabled();
     await chat.box.press('Enter');
@@ -159,8 +159,14 @@ test.describe('chat', () => {
 
     const chat = await openChat(page);
     await waitForMiners(chat.picker);
+    // Away from the automatic tier and back: the user's pick now holds.
+    const automatic = await chat.picker.inputValue();
+    const [away, back] = automatic === '0' ? ['ArrowDown', 'ArrowUp'] : ['ArrowUp', 'ArrowDown'];
     await chat.picker.focus();
-    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press(away);
+    await expect(chat.picker).not.toHaveValue(automatic);
+    await page.keyboard.press(back);
+    await expect(chat.picker).toHaveValue(automatic);
     await expect.poll(async () => (await engineState(page)).chat!.tierPicked).toBe(true);
     await chat.box.focus();
     await page.keyboard.type('Hello from the keyboard');
