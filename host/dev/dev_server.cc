@@ -61,12 +61,12 @@ bool constantTimeEquals(std::string_view given, const std::string& expected) {
 }  // namespace
 
 struct DevServer::State : std::enable_shared_from_this<State> {
-  State(asio::io_context& io, Bridge& bridge, std::span<const AssetEntry> assets, std::string token)
-      : io(io), bridge(bridge), assets(assets), token(std::move(token)), acceptor(std::make_unique<tcp::acceptor>(io)) {}
+  State(asio::io_context& io, Bridge& bridge, AssetLookup assets, std::string token)
+      : io(io), bridge(bridge), assets(std::move(assets)), token(std::move(token)), acceptor(std::make_unique<tcp::acceptor>(io)) {}
 
   asio::io_context& io;
   Bridge& bridge;
-  std::span<const AssetEntry> assets;
+  AssetLookup assets;
   std::string token;
   // Owned here but destroyed by ~DevServer on the server's thread: State
   // itself may be released last by the engine thread.
@@ -110,7 +110,7 @@ struct DevServer::State : std::enable_shared_from_this<State> {
     }
     AssetResponse asset;
     try {
-      asset = serveAsset(assets, pathOf(request.target()));
+      asset = serveAssetFrom(assets, pathOf(request.target()));
     } catch (const std::exception& error) {
       return plainResponse(request, http::status::not_found, std::string(error.what()) + "\n");
     }
@@ -249,9 +249,8 @@ struct DevServer::State : std::enable_shared_from_this<State> {
   }
 };
 
-DevServer::DevServer(asio::io_context& io, Bridge& bridge, std::span<const AssetEntry> assets, std::string token,
-                     uint16_t port)
-    : state_(std::make_shared<State>(io, bridge, assets, std::move(token))) {
+DevServer::DevServer(asio::io_context& io, Bridge& bridge, AssetLookup assets, std::string token, uint16_t port)
+    : state_(std::make_shared<State>(io, bridge, std::move(assets), std::move(token))) {
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
   boost::system::error_code error;
   tcp::acceptor& acceptor = *state_->acceptor;

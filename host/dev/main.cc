@@ -2,6 +2,10 @@
 // on 127.0.0.1, for development and end-to-end tests.
 //
 //   tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]
+//                    [--assets-dir DIR]
+//
+// --assets-dir serves a front-end build from that folder (say ui/dist) in
+// place of the embedded table, so UI changes show without relinking.
 //
 // Prints "listening on http://127.0.0.1:PORT/?token=TOKEN" once ready;
 // SIGINT and SIGTERM stop it.
@@ -20,6 +24,7 @@
 #include "host/core/asset_table.h"
 #include "host/core/bridge.h"
 #include "host/core/escrow_cert_save.h"
+#include "host/core/asset_folder.h"
 #include "host/dev/dev_server.h"
 #include "sdk/error.h"
 #include "tavro/build_settings.h"
@@ -29,14 +34,17 @@ namespace {
 using tavro::Error;
 
 struct Options {
+  bool help = false;
   uint16_t port = 1420;
   std::filesystem::path dataDir;
   std::string token;
   std::string devnetWeb = tavro::build::kDevnetWebOrigin;
+  std::filesystem::path assetsDir;  // empty: the embedded table
 };
 
 constexpr char kUsage[] =
-    "usage: tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]\n";
+    "usage: tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]\n"
+    "                        [--assets-dir DIR]\n";
 
 bool isTokenText(const std::string& token) {
   if (token.empty() || token.size() > 256) return false;
@@ -50,6 +58,10 @@ Options parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
+    if (name == "--help") {
+      options.help = true;
+      return options;
+    }
     if (i + 1 >= argc) throw Error("missing value for " + name);
     std::string value = argv[++i];
     if (name == "--port") {
@@ -69,6 +81,9 @@ Options parseOptions(int argc, char** argv) {
         throw Error("the devnet web origin must start with http:// or https://");
       }
       options.devnetWeb = value;
+    } else if (name == "--assets-dir") {
+      if (value.empty()) throw Error("--assets-dir needs a folder");
+      options.assetsDir = value;
     } else {
       throw Error("unknown option " + name);
     }
@@ -85,6 +100,9 @@ std::string randomToken() {
 }
 
 int run(const Options& options) {
+  // A wrong folder stops the start before the engine touches the data folder.
+  tavro::host::AssetLookup assets = options.assetsDir.empty() ? tavro::host::tableAssets(tavro::host::embeddedAssets())
+                                                              : tavro::host::folderAssets(options.assetsDir);
   tavro::engine::EngineRuntimeOptions runtimeOptions;
   runtimeOptions.dataDir = options.dataDir;
   runtimeOptions.devnetWebOrigin = options.devnetWeb;
@@ -111,7 +129,7 @@ int run(const Options& options) {
 
   boost::asio::io_context io;
   std::string token = options.token.empty() ? randomToken() : options.token;
-  tavro::host::DevServer server(io, bridge, tavro::host::embeddedAssets(), token, options.port);
+  tavro::host::DevServer server(io, bridge, std::move(assets), token, options.port);
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code error, int) {
     if (error) return;
@@ -137,6 +155,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::cerr << "tavro-wallet-dev: " << error.what() << "\n" << kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
   }
   try {
     return run(options);
