@@ -79,6 +79,8 @@ struct EngineConfig {
   std::string devnetWebOrigin;     // web services and IPFS gateway on devnet
   // Argon2id cost of new stored recovery-phrase copies; tests lower it.
   sdk::KdfCost storedPhraseKdfCost = sdk::kStoredPhraseKdfCost;
+  // The node loadNodeSettings offers when none is stored.
+  NodeSettings fallbackNode = defaultNode();
 };
 
 class WalletEngine {

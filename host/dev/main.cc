@@ -2,10 +2,12 @@
 // on 127.0.0.1, for development and end-to-end tests.
 //
 //   tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]
-//                    [--assets-dir DIR]
+//                    [--assets-dir DIR] [--default-node URL --default-network ID]
 //
 // --assets-dir serves a front-end build from that folder (say ui/dist) in
 // place of the embedded table, so UI changes show without relinking.
+// --default-node and --default-network name the node the page is offered
+// when the data folder stores none (the demo points it at the devnet).
 //
 // Prints "listening on http://127.0.0.1:PORT/?token=TOKEN" once ready;
 // SIGINT and SIGTERM stop it.
@@ -23,6 +25,7 @@
 #include "engine/engine_runtime.h"
 #include "host/core/asset_table.h"
 #include "host/core/bridge.h"
+#include "host/core/default_node.h"
 #include "host/core/escrow_cert_save.h"
 #include "host/core/asset_folder.h"
 #include "host/dev/dev_server.h"
@@ -40,11 +43,12 @@ struct Options {
   std::string token;
   std::string devnetWeb = tavro::build::kDevnetWebOrigin;
   std::filesystem::path assetsDir;  // empty: the embedded table
+  std::optional<tavro::engine::NodeSettings> defaultNode;  // none: the mainnet preset
 };
 
 constexpr char kUsage[] =
     "usage: tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]\n"
-    "                        [--assets-dir DIR]\n";
+    "                        [--assets-dir DIR] [--default-node URL --default-network ID]\n";
 
 bool isTokenText(const std::string& token) {
   if (token.empty() || token.size() > 256) return false;
@@ -56,6 +60,7 @@ bool isTokenText(const std::string& token) {
 
 Options parseOptions(int argc, char** argv) {
   Options options;
+  std::string defaultNodeUrl, defaultNetworkId;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
     if (name == "--help") {
@@ -84,9 +89,19 @@ Options parseOptions(int argc, char** argv) {
     } else if (name == "--assets-dir") {
       if (value.empty()) throw Error("--assets-dir needs a folder");
       options.assetsDir = value;
+    } else if (name == "--default-node") {
+      defaultNodeUrl = value;
+    } else if (name == "--default-network") {
+      defaultNetworkId = value;
     } else {
       throw Error("unknown option " + name);
     }
+  }
+  if (!defaultNodeUrl.empty() || !defaultNetworkId.empty()) {
+    if (defaultNodeUrl.empty() || defaultNetworkId.empty()) {
+      throw Error("--default-node and --default-network go together");
+    }
+    options.defaultNode = tavro::host::parseDefaultNode(defaultNodeUrl, defaultNetworkId);
   }
   return options;
 }
@@ -106,6 +121,7 @@ int run(const Options& options) {
   tavro::engine::EngineRuntimeOptions runtimeOptions;
   runtimeOptions.dataDir = options.dataDir;
   runtimeOptions.devnetWebOrigin = options.devnetWeb;
+  runtimeOptions.fallbackNode = options.defaultNode;
   tavro::engine::EngineRuntime runtime(std::move(runtimeOptions));
 
   tavro::host::Bridge bridge(runtime);

@@ -6,12 +6,14 @@
 
 namespace tavro::host {
 
-std::unique_ptr<AppContext> buildAppContext() {
+std::unique_ptr<AppContext> buildAppContext(const WindowOptions& options) {
   // Fails early, with the reason, when the build embedded no page.
   serveAsset(embeddedAssets(), "/index.html");
 
   auto context = std::make_unique<AppContext>();
-  context->runtime = std::make_unique<engine::EngineRuntime>();
+  engine::EngineRuntimeOptions runtimeOptions;
+  runtimeOptions.fallbackNode = options.defaultNode;
+  context->runtime = std::make_unique<engine::EngineRuntime>(std::move(runtimeOptions));
   context->bridge = std::make_unique<Bridge>(*context->runtime);
   // We keep no wallet data in the web view; its storage sits beside ours.
   context->pageDataDir = std::filesystem::path(g_get_user_data_dir()) / "tavro-wallet" / "webview";

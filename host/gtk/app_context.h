@@ -6,6 +6,7 @@
 
 #include "engine/engine_runtime.h"
 #include "host/core/bridge.h"
+#include "host/gtk/command_line.h"
 
 namespace tavro::host {
 
@@ -18,6 +19,6 @@ struct AppContext {
 
 // Checks that the asset table holds the page, starts the engine in the
 // user's data folder and builds the bridge. Throws on failure.
-std::unique_ptr<AppContext> buildAppContext();
+std::unique_ptr<AppContext> buildAppContext(const WindowOptions& options);
 
 }  // namespace tavro::host
