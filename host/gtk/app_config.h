@@ -5,6 +5,7 @@ namespace tavro::host {
 
 inline constexpr char kProductName[] = "Tavro Wallet";
 inline constexpr char kVersion[] = "1.0.3";
+inline constexpr unsigned kVersionMajor = 1, kVersionMinor = 0, kVersionMicro = 3;
 inline constexpr char kIdentifier[] = "app.tavro.wallet";
 inline constexpr char kPackageName[] = "tavro-wallet";
 
