@@ -30,7 +30,7 @@ struct EngineRuntimeOptions {
   std::filesystem::path dataDir;
   // Web services and IPFS gateway of the devnet; empty: the build setting.
   std::string devnetWebOrigin;
-  // The node when none is stored; empty: the mainnet preset.
+  // The node when none is stored; none: the mainnet preset.
   std::optional<NodeSettings> fallbackNode;
   EngineDependencies dependencies;
 };
