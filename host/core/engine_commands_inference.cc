@@ -81,6 +81,9 @@ void addInferenceCommands(EngineCommandTable& commands) {
   commands["engine.ipfsGateway"] = [](WalletEngine& engine, const json&) -> Awaitable {
     co_return engine.ipfsGateway();
   };
+  commands["engine.webServiceOrigin"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    co_return engine.webOrigin();
+  };
   commands["engine.holderReward"] = [](WalletEngine& engine, const json&) -> Awaitable {
     co_return optionalJson(co_await engine.holderReward());
   };

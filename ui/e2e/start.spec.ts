@@ -1,6 +1,8 @@
 import { expect, test } from '@playwright/test';
-import { startDevServer, type DevServer } from './dev-server';
+import { APP_VERSION, expectAccessible, saveScreens, startDevServer, type DevServer } from './support';
 
+// Start-up without a devnet: what a first start shows before any node is
+// needed, and the start failure.
 let server: DevServer;
 
 test.beforeAll(async () => {
@@ -8,13 +10,13 @@ test.beforeAll(async () => {
 });
 
 test.afterAll(async () => {
-  await server?.stop();
+  await server?.dispose();
 });
 
-test('a first start shows loading, then onboarding', async ({ page }) => {
-  const violations: string[] = [];
+test('a first start shows loading, then the welcome screen', async ({ page }) => {
+  const consoleErrors: string[] = [];
   page.on('console', (message) => {
-    if (message.type() === 'error') violations.push(message.text());
+    if (message.type() === 'error') consoleErrors.push(message.text());
   });
   // The loading screen may last only a few milliseconds: note every status
   // text the page shows from its very first render on.
@@ -22,7 +24,7 @@ test('a first start shows loading, then onboarding', async ({ page }) => {
     const seen: string[] = [];
     (window as unknown as { __statusSeen: string[] }).__statusSeen = seen;
     new MutationObserver(() => {
-      for (const status of document.querySelectorAll('[role="status"]')) {
+      for (const status of document.querySelectorAll('.loading-text')) {
         const text = status.textContent ?? '';
         if (!seen.includes(text)) seen.push(text);
       }
@@ -30,32 +32,23 @@ test('a first start shows loading, then onboarding', async ({ page }) => {
   });
   await page.goto(server.url);
   await expect(page).toHaveTitle('Tavro Wallet');
-  await expect(page.getByRole('heading', { name: 'Welcome to Tavro Wallet' })).toBeVisible();
-  await expect(page.getByRole('status')).toHaveCount(0);
+  await expect(page.getByRole('heading', { name: 'TAVRO WALLET' })).toBeVisible();
   expect(await page.evaluate(() => (window as unknown as { __statusSeen: string[] }).__statusSeen)).toEqual([
     'Loading Tavro…',
   ]);
-  await expect(page.getByText('v1.0.3')).toBeVisible();
-  expect(violations).toEqual([]);
+  await expect(page.getByRole('contentinfo')).toContainText(`v${APP_VERSION}`);
+  await expectAccessible(page, 'welcome');
+  await saveScreens(page, 'onboarding-welcome');
+  expect(consoleErrors).toEqual([]);
 });
 
-test('the settings overlay traps focus and closes with Escape', async ({ page }) => {
-  await page.goto(server.url);
-  await page.getByRole('button', { name: 'Settings' }).click();
-  const dialog = page.getByRole('dialog', { name: 'Settings' });
-  await expect(dialog).toBeVisible();
-  await page.keyboard.press('Tab');
-  await expect(dialog.getByRole('button', { name: 'Close' })).toBeFocused();
-  await page.keyboard.press('Tab');
-  await expect(dialog.getByRole('button', { name: 'Close' })).toBeFocused();
-  await page.keyboard.press('Escape');
-  await expect(dialog).toHaveCount(0);
-  await expect(page.getByRole('button', { name: 'Settings' })).toBeFocused();
-});
-
-test('a page without the token reaches no engine', async ({ page }) => {
+test('a page that reaches no engine shows "Initialization failed"', async ({ page }) => {
   const bare = new URL(server.url);
   bare.search = '';
   await page.goto(bare.toString());
   await expect(page.getByRole('heading', { name: 'Initialization failed' })).toBeVisible();
+  await expect(page.getByRole('banner')).toHaveCount(0);
+  await expect(page.getByRole('contentinfo')).toHaveCount(0);
+  await expectAccessible(page, 'start failure');
+  await saveScreens(page, 'start-failure');
 });

@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { BridgeClient, type Transport } from './client';
+import { INITIAL_ENGINE_STATE } from './engine-state';
+import { BridgeError } from './errors';
 
 /** A transport that records request texts and answers nothing by itself. */
 function recordingTransport() {
@@ -49,19 +51,24 @@ describe('BridgeClient framing', () => {
 
 describe('BridgeClient errors', () => {
   it.each([
-    ['a message, unchanged', '{"id":1,"ok":false,"error":"[sign] escrow cert is not 128 hex characters"}', '[sign] escrow cert is not 128 hex characters'],
-    ['an empty message', '{"id":1,"ok":false,"error":""}', ''],
-    ['no message at all', '{"id":1,"ok":false}', ''],
-  ])('rejects an error answer with %s', async (_label, answer, message) => {
+    ['a message and kind, unchanged', '{"id":1,"ok":false,"error":"[sign] bad key","kind":"invalid_input"}', '[sign] bad key', 'invalid_input'],
+    ['an empty message', '{"id":1,"ok":false,"error":"","kind":"wrong_password"}', '', 'wrong_password'],
+    ['no message and no kind', '{"id":1,"ok":false}', '', 'internal'],
+    ['a kind this page does not know', '{"id":1,"ok":false,"error":"x","kind":"cosmic_ray"}', 'x', 'internal'],
+  ])('rejects an error answer with %s', async (_label, answer, message, kind) => {
     const client = new BridgeClient(recordingTransport().transport);
     const call = client.call('engine.open', { password: 'x' });
     client.receive(answer);
-    await expect(call).rejects.toThrowError(new Error(message));
+    const error = await call.catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(BridgeError);
+    expect({ message: (error as BridgeError).message, kind: (error as BridgeError).kind }).toEqual({ message, kind });
   });
 
   it('rejects with the transport failure', async () => {
-    const client = new BridgeClient({ send: () => Promise.reject('command not allowed: dialog_save') });
-    await expect(client.call('dialog_save')).rejects.toThrowError('command not allowed: dialog_save');
+    const client = new BridgeClient({ send: () => Promise.reject('command not allowed: save_escrow_cert') });
+    const error = await client.call('save_escrow_cert', { cert: 'x' }).catch((e: unknown) => e);
+    expect(error).toEqual(new BridgeError('command not allowed: save_escrow_cert'));
+    expect((error as BridgeError).kind).toBe('internal');
   });
 
   it('ignores malformed texts, unknown ids and answers without an id', async () => {
@@ -87,7 +94,7 @@ describe('BridgeClient errors', () => {
 });
 
 describe('BridgeClient state pushes', () => {
-  it('keeps the latest snapshot and tells subscribers until they leave', () => {
+  it('keeps the latest snapshot, members left out at their initial value, and tells subscribers until they leave', () => {
     const client = new BridgeClient(recordingTransport().transport);
     expect(client.state).toBeUndefined();
     const seen: unknown[] = [];
@@ -97,6 +104,6 @@ describe('BridgeClient state pushes', () => {
     leave();
     client.receive('{"event":"state","state":{"conn":"disconnected"}}');
     expect(seen).toEqual(['connecting', 'connected']);
-    expect(client.state).toEqual({ conn: 'disconnected' });
+    expect(client.state).toEqual({ ...INITIAL_ENGINE_STATE, conn: 'disconnected' });
   });
 });

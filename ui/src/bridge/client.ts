@@ -1,7 +1,9 @@
 // The page's end of the bridge: numbers requests, matches answers to them and
 // keeps the latest engine state snapshot pushed by the native side.
 
-import type { EngineState } from './engine-state';
+import type { ArgsOf, CommandName, NoArgCommand, ResultOf } from './commands';
+import { INITIAL_ENGINE_STATE, type EngineState } from './engine-state';
+import { BridgeError } from './errors';
 
 /** Carries request texts to the native side. An answer may come back as the
  *  resolved value (the window's message handler) or later through
@@ -10,7 +12,10 @@ export interface Transport {
   send(text: string): Promise<string | undefined>;
 }
 
-type Pending = { resolve: (value: unknown) => void; reject: (error: Error) => void };
+type Pending = { resolve: (value: unknown) => void; reject: (error: BridgeError) => void };
+
+/** The arguments of `cmd`: optional when every member is. */
+export type CallArgs<C extends CommandName> = C extends NoArgCommand ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
 type StateListener = (state: EngineState) => void;
 
 export class BridgeClient {
@@ -21,14 +26,15 @@ export class BridgeClient {
 
   constructor(private readonly transport: Transport) {}
 
-  /** Sends `cmd` with `args`; resolves with the answer's result, rejects with
-   *  an Error carrying the answer's message unchanged. */
-  call(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  /** Sends `cmd` with its arguments; resolves with the answer's result,
+   *  rejects with a `BridgeError` carrying the answer's message unchanged and
+   *  its kind. */
+  call<C extends CommandName>(cmd: C, ...[args]: CallArgs<C>): Promise<ResultOf<C>> {
     const id = this.nextId++;
-    const answer = new Promise<unknown>((resolve, reject) => {
-      this.pending.set(id, { resolve, reject });
+    const answer = new Promise<ResultOf<C>>((resolve, reject) => {
+      this.pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
     });
-    this.transport.send(JSON.stringify({ id, cmd, args })).then(
+    this.transport.send(JSON.stringify({ id, cmd, args: args ?? {} })).then(
       (reply) => {
         if (reply !== undefined) this.receive(reply);
       },
@@ -48,7 +54,9 @@ export class BridgeClient {
     }
     if (!isObject(message)) return;
     if (message.event === 'state' && isObject(message.state)) {
-      this.latest = message.state as EngineState;
+      // A member the native side left out keeps its initial value, so screens
+      // never read undefined from a typed field.
+      this.latest = { ...INITIAL_ENGINE_STATE, ...(message.state as Partial<EngineState>) };
       for (const listener of [...this.listeners]) listener(this.latest);
       return;
     }
@@ -57,13 +65,13 @@ export class BridgeClient {
       this.settle(message.id, message.result ?? null);
     } else {
       const text = typeof message.error === 'string' ? message.error : '';
-      this.settle(message.id, undefined, new Error(text));
+      this.settle(message.id, undefined, new BridgeError(text, message.kind));
     }
   }
 
   /** Rejects every request still waiting, e.g. when the connection is lost. */
   failAll(message: string): void {
-    for (const id of [...this.pending.keys()]) this.settle(id, undefined, new Error(message));
+    for (const id of [...this.pending.keys()]) this.settle(id, undefined, new BridgeError(message));
   }
 
   /** The latest state snapshot, or undefined before the first push. */
@@ -76,7 +84,7 @@ export class BridgeClient {
     return () => this.listeners.delete(listener);
   }
 
-  private settle(id: number, result: unknown, error?: Error): void {
+  private settle(id: number, result: unknown, error?: BridgeError): void {
     const waiting = this.pending.get(id);
     if (!waiting) return;
     this.pending.delete(id);
@@ -89,7 +97,8 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-function errorFrom(value: unknown): Error {
-  if (value instanceof Error) return value;
-  return new Error(typeof value === 'string' ? value : '');
+function errorFrom(value: unknown): BridgeError {
+  if (value instanceof BridgeError) return value;
+  if (value instanceof Error) return new BridgeError(value.message);
+  return new BridgeError(typeof value === 'string' ? value : '');
 }

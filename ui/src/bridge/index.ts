@@ -1,13 +1,17 @@
-// What screens use of the bridge: `invokeHost` for the host's own commands,
-// `engineCall` for engine operations, `watchEngine` for the state snapshot.
+// What screens use of the bridge: `useBridge` for typed calls
+// (`bridge.call('engine.open', { password })`), `useEngineState` for the
+// state snapshot, `invokeHost` for the host's own commands.
 
 import { createContext, createElement, useContext, useSyncExternalStore, type ReactNode } from 'react';
-import type { BridgeClient } from './client';
-import type { EngineState } from './engine-state';
+import { BridgeClient, type CallArgs } from './client';
+import type { HostCommand, ResultOf } from './commands';
+import { INITIAL_ENGINE_STATE, type EngineState } from './engine-state';
 import { connectBridge } from './transports';
 
-export type { EngineState } from './engine-state';
-export { BridgeClient } from './client';
+export * from './commands';
+export * from './engine-state';
+export { BridgeError, ERROR_KINDS, errorText, type ErrorKind } from './errors';
+export { BridgeClient, type CallArgs } from './client';
 
 let defaultClient: BridgeClient | undefined;
 
@@ -19,21 +23,12 @@ export function defaultBridge(): BridgeClient {
 
 /** Calls a host command (only `save_escrow_cert` is granted) and passes its
  *  result or failure on unchanged. */
-export function invokeHost(
-  command: string,
-  args: Record<string, unknown> = {},
+export function invokeHost<C extends HostCommand>(
+  command: C,
+  args: CallArgs<C>[0],
   client: BridgeClient = defaultBridge(),
-): Promise<unknown> {
-  return client.call(command, args);
-}
-
-/** Calls the engine operation `op` (e.g. "init", "exists"). */
-export function engineCall(
-  op: string,
-  args: Record<string, unknown> = {},
-  client: BridgeClient = defaultBridge(),
-): Promise<unknown> {
-  return client.call(`engine.${op}`, args);
+): Promise<ResultOf<C>> {
+  return client.call(command, ...([args] as CallArgs<C>));
 }
 
 const BridgeContext = createContext<BridgeClient | null>(null);
@@ -44,17 +39,17 @@ export function BridgeProvider({ client, children }: { client: BridgeClient; chi
   return createElement(BridgeContext.Provider, { value: client }, children);
 }
 
+/** The bridge of the calling screen, for typed command calls. */
 export function useBridge(): BridgeClient {
   return useContext(BridgeContext) ?? defaultBridge();
 }
 
-const EMPTY_STATE: EngineState = {};
-
-/** The latest engine state; the calling screen redraws on every push. */
-export function watchEngine(): EngineState {
+/** The latest engine state; the calling screen redraws on every push. Before
+ *  the first push it reads as a locked engine that has not started. */
+export function useEngineState(): EngineState {
   const client = useBridge();
   return useSyncExternalStore(
     (onChange) => client.subscribe(onChange),
-    () => client.state ?? EMPTY_STATE,
+    () => client.state ?? INITIAL_ENGINE_STATE,
   );
 }

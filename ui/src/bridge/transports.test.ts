@@ -50,14 +50,16 @@ describe('connectBridge in the desktop window', () => {
     expect(JSON.parse(posted[0])).toEqual({ id: 1, cmd: 'save_escrow_cert', args: { cert: 'c' } });
 
     target.__tavroBridge!.receive('{"event":"state","state":{"initialized":true}}');
-    expect(client.state).toEqual({ initialized: true });
+    expect(client.state?.initialized).toBe(true);
   });
 
   it('passes a rejected handler promise on as the error', async () => {
     const target = fakeWindow('tavro://app/index.html', {
-      webkit: { messageHandlers: { tavro: { postMessage: () => Promise.reject(new Error('command not allowed: dialog')) } } },
+      webkit: { messageHandlers: { tavro: { postMessage: () => Promise.reject(new Error('escrow cert is not 128 hex characters')) } } },
     });
-    await expect(connectBridge(target).call('dialog')).rejects.toThrowError('command not allowed: dialog');
+    await expect(connectBridge(target).call('save_escrow_cert', { cert: 'c' })).rejects.toThrowError(
+      'escrow cert is not 128 hex characters',
+    );
   });
 });
 

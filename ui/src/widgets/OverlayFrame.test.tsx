@@ -57,7 +57,7 @@ describe('OverlayFrame', () => {
     expect(document.activeElement).toBe(review);
   });
 
-  it('leaves existing focus alone, pulls Tab inside, and gives focus back when it closes', () => {
+  it('takes focus from the opener, keeps Tab inside, and gives focus back to the opener when it closes', () => {
     function Host() {
       const [open, setOpen] = useState(false);
       return (
@@ -73,12 +73,47 @@ describe('OverlayFrame', () => {
     const opener = screen.getByRole('button', { name: 'Open' });
     opener.focus();
     act(() => opener.click());
-    expect(document.activeElement).toBe(opener);
-    fireEvent.keyDown(opener, { key: 'Tab' });
+    const dialog = screen.getByRole('dialog');
+    expect(document.activeElement).toBe(dialog);
+    fireEvent.keyDown(dialog, { key: 'Tab' });
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Close' }));
     screen.getByRole('button', { name: 'Review' }).focus();
     act(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
     expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+
+  it('leaves focus on a field inside that took it as the frame opened', () => {
+    render(
+      <OverlayFrame title="Unlock" onClose={() => {}}>
+        <input aria-label="Password" autoFocus />
+      </OverlayFrame>,
+    );
+    expect(document.activeElement).toBe(screen.getByLabelText('Password'));
+  });
+
+  it('gives focus back to the opener also when a field inside took it', () => {
+    function Host() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <button type="button" onClick={() => setOpen(true)}>
+            Open
+          </button>
+          {open && (
+            <OverlayFrame title="Send" onClose={() => setOpen(false)}>
+              <input aria-label="Destination" autoFocus />
+            </OverlayFrame>
+          )}
+        </>
+      );
+    }
+    render(<Host />);
+    const opener = screen.getByRole('button', { name: 'Open' });
+    opener.focus();
+    act(() => opener.click());
+    expect(document.activeElement).toBe(screen.getByLabelText('Destination'));
+    act(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
     expect(document.activeElement).toBe(opener);
   });
 });

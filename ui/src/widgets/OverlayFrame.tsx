@@ -1,8 +1,10 @@
 // A modal dialog over a dimmed, blurred backdrop. Closes on its close button,
 // on Escape anywhere in the window and on a press on the backdrop itself.
-// Keeps Tab inside the panel and gives focus back when it closes.
+// Takes focus when it opens (unless a control inside already has it), keeps
+// Tab inside the panel and gives focus back to the opener when it closes.
 
-import { useEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
+import './widgets.css';
 
 export type OverlaySize = 'sm' | 'md' | 'lg';
 
@@ -20,11 +22,18 @@ const FOCUSABLE =
 export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayFrameProps) {
   const panel = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
-  closeRef.current = onClose;
+  // Taken while rendering, before a field inside can take focus with
+  // autoFocus: the control that opened the frame gets focus back.
+  const [opener] = useState(() => document.activeElement);
+  useLayoutEffect(() => {
+    closeRef.current = onClose;
+  });
 
   useEffect(() => {
     const before = document.activeElement;
-    if (!before || before === document.body) panel.current?.focus();
+    // A field inside with autoFocus already holds focus; anything outside
+    // (the opener, or nothing) gives it to the panel.
+    if (panel.current && !(before instanceof Node && panel.current.contains(before))) panel.current.focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') closeRef.current();
       else if (event.key === 'Tab' && panel.current) keepTabInside(panel.current, event);
@@ -32,11 +41,11 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
     window.addEventListener('keydown', onKey);
     return () => {
       window.removeEventListener('keydown', onKey);
-      if (before instanceof HTMLElement && before !== document.body && before.isConnected) {
-        before.focus();
+      if (opener instanceof HTMLElement && opener !== document.body && opener.isConnected) {
+        opener.focus();
       }
     };
-  }, []);
+  }, [opener]);
 
   const onBackdropDown = (event: MouseEvent<HTMLDivElement>) => {
     if (event.target === event.currentTarget) onClose();

@@ -1,5 +1,6 @@
 // Progress as a thin strip along the top of its container, or as a framed
 // bar that prints the percentage inside the filled part from 18 % on.
+import './widgets.css';
 
 export interface ProgressBarProps {
   percent: number;

@@ -1,0 +1,30 @@
+// A file input drawn as a button ("Choose file…"), reachable by keyboard with
+// the focus ring on the visible button.
+import type { ChangeEvent } from 'react';
+import './widgets.css';
+
+export interface FilePickerProps {
+  /** The accessible name ("Backup .txt file"). */
+  label: string;
+  accept: string;
+  onChange: (event: ChangeEvent<HTMLInputElement>) => void;
+  disabled?: boolean;
+}
+
+export function FilePicker({ label, accept, onChange, disabled = false }: FilePickerProps) {
+  return (
+    <label className="file-picker">
+      <input
+        type="file"
+        accept={accept}
+        className="visually-hidden"
+        aria-label={label}
+        onChange={onChange}
+        disabled={disabled}
+      />
+      <span className="button button-ghost button-small" aria-hidden="true">
+        Choose file…
+      </span>
+    </label>
+  );
+}
