@@ -68,6 +68,7 @@ std::vector<ActivityEntry> activityFromJson(const json& stored) {
     entry.amountTavi = storedAmount(record);
     entry.timestamp = storedTimestamp(record);
     if (auto it = record.find("fromAddress"); it != record.end() && it->is_string()) entry.fromAddress = it->get<std::string>();
+    if (auto it = record.find("unconfirmed"); it != record.end() && it->is_boolean()) entry.unconfirmed = it->get<bool>();
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -82,6 +83,7 @@ json activityToJson(const std::vector<ActivityEntry>& entries) {
                    {"amountTavi", std::to_string(entry.amountTavi)},
                    {"timestamp", entry.timestamp}};
     if (entry.fromAddress) record["fromAddress"] = *entry.fromAddress;
+    if (entry.unconfirmed) record["unconfirmed"] = true;
     list.push_back(std::move(record));
   }
   return list;
@@ -93,6 +95,17 @@ bool addActivity(std::vector<ActivityEntry>& list, const ActivityEntry& entry) {
   list.insert(list.begin(), entry);
   if (list.size() > kMaxActivityEntries) list.resize(kMaxActivityEntries);
   return true;
+}
+
+bool confirmActivity(std::vector<ActivityEntry>& list, const std::string& id) {
+  auto entry = std::find_if(list.begin(), list.end(), [&](const ActivityEntry& e) { return e.id == id && e.unconfirmed; });
+  if (entry == list.end()) return false;
+  entry->unconfirmed = false;
+  return true;
+}
+
+bool dropUnconfirmedActivity(std::vector<ActivityEntry>& list, const std::string& id) {
+  return std::erase_if(list, [&](const ActivityEntry& e) { return e.id == id && e.unconfirmed; }) > 0;
 }
 
 std::vector<ActivityEntry> historyOf(const std::vector<ActivityEntry>& list, const std::optional<std::string>& address,

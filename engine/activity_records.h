@@ -26,6 +26,9 @@ struct ActivityEntry {
   sdk::Tavi amountTavi = 0;
   int64_t timestamp = 0;    // ms since the epoch at submission
   std::optional<std::string> fromAddress;  // active receive address then
+  // Sent, but the node's answer has not been read yet (or was lost): the
+  // entry stays until the node says whether it has the transaction.
+  bool unconfirmed = false;
   bool operator==(const ActivityEntry&) const = default;
 };
 
@@ -41,12 +44,20 @@ struct ReceivedEntry {
 // The stored list (a JSON array, newest first) as entries; anything that is
 // not an array reads as empty, an unreadable amount as 0.
 std::vector<ActivityEntry> activityFromJson(const nlohmann::json& stored);
-// The stored form: amounts as decimal text, fromAddress absent when none.
+// The stored form: amounts as decimal text, fromAddress absent when none,
+// "unconfirmed": true only while unconfirmed.
 nlohmann::json activityToJson(const std::vector<ActivityEntry>& entries);
 
 // Puts `entry` first and keeps the newest 200; false (list untouched) when
 // its id is empty or already listed.
 bool addActivity(std::vector<ActivityEntry>& list, const ActivityEntry& entry);
+
+// Marks the entry `id` as accepted by the node; false when none is
+// unconfirmed.
+bool confirmActivity(std::vector<ActivityEntry>& list, const std::string& id);
+// Drops the unconfirmed entry `id` (the node does not have it); false when
+// there is none.
+bool dropUnconfirmedActivity(std::vector<ActivityEntry>& list, const std::string& id);
 
 // The entries of `address` (all when none), newest first by timestamp
 // (stable), at most `limit`.

@@ -2,15 +2,12 @@
 
 #include <array>
 
+#include "engine/support/messages.h"
 #include "sdk/amount.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {
 namespace {
-
-constexpr char kInvalidAmount[] = "Invalid amount.";
-constexpr char kEnterAmount[] = "Enter an amount.";
-constexpr char kCommaAmount[] = "Use a dot for decimals (e.g. 12.5), not a comma.";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -115,14 +112,14 @@ Tavi corvaToTavi(std::string_view text) {
   const std::string_view trimmed =
       first == std::string_view::npos ? std::string_view{} : text.substr(first, text.find_last_not_of(kTrimmed) - first + 1);
   if (std::optional<Tavi> tavi = sdk::corvaToTavi(trimmed)) return *tavi;
-  throw Error(kInvalidAmount);
+  throw EngineError(kInvalidAmount);
 }
 
 Tavi parseAmountText(std::string_view text) {
   std::string value = withoutSeparators(text);
-  if (value.empty()) throw Error(kEnterAmount);
+  if (value.empty()) throw EngineError(kEnterAmount);
   if (value.find(',') != std::string::npos) {
-    if (!isGroupedNumber(value)) throw Error(kCommaAmount);
+    if (!isGroupedNumber(value)) throw EngineError(kCommaAmount);
     std::erase(value, ',');
   }
   return corvaToTavi(value);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/key_value_store.h"
+#include "engine/support/messages.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {
@@ -79,7 +80,7 @@ int loadAutoLockMinutes(KeyValueStore& store) {
 }
 
 void saveAutoLockMinutes(KeyValueStore& store, double minutes) {
-  if (std::isnan(minutes)) throw Error("Auto-lock minutes must be a number.");
+  if (std::isnan(minutes)) throw EngineError(kAutoLockNotANumber);
   store.set(kAutoLockMinutesKey, std::to_string(clampMinutes(minutes)));
 }
 

@@ -13,28 +13,14 @@
 #include "engine/consolidation_plan.h"
 #include "engine/maturity.h"
 #include "engine/payment_transaction.h"
+#include "engine/support/messages.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {
 namespace {
 
-constexpr char kNothingToConsolidate[] = "Nothing to consolidate (need at least 2 UTXOs).";
-constexpr char kAccountChanged[] =
-    "The active account changed while consolidating, so the run was stopped for safety. Transactions already "
-    "submitted are unaffected.";
-constexpr char kNothingSubmitted[] = "No transaction could be submitted.";
-constexpr char kRoundTimeout[] =
-    "The consolidation transactions did not confirm in time. The ones already submitted are real. Check your UTXO "
-    "count and run it again if needed.";
-
 std::string maturityRetryNote(int round) {
   return "Node requires older inputs, waiting a bit longer (retrying round " + std::to_string(round) + ").";
-}
-
-Tavi amountOf(const std::vector<CoinRecord>& chunk) {
-  Tavi sum = 0;
-  for (const CoinRecord& coin : chunk) sum += coin.amount;
-  return sum;
 }
 
 // Counts running workers and wakes the waiting round when the last ends.
@@ -55,6 +41,7 @@ ConsolidateRunner::ConsolidateRunner(ConsolidateRun& run, ConsolidateSteps& step
 boost::asio::awaitable<std::vector<std::string>> ConsolidateRunner::run() {
   std::string failure;
   bool failed = false;
+  ErrorKind failureKind = ErrorKind::Failed;
   try {
     for (int round = 1; round <= MAX_CONSOLIDATE_ROUNDS;) {
       bool repeat = false;
@@ -64,12 +51,13 @@ boost::asio::awaitable<std::vector<std::string>> ConsolidateRunner::run() {
   } catch (const std::exception& error) {
     failed = true;
     failure = error.what();
+    failureKind = kindOf(error);
   }
   run_.running = false;
   if (failed) {
     run_.phase = "failed";
     run_.lastError = failure;
-    throw Error(failure);
+    throw EngineError(failureKind, failure);
   }
   if (run_.phase != "stopped") run_.phase = run_.stopRequested ? "stopped" : "done";
   co_return run_.txids;
@@ -85,7 +73,7 @@ boost::asio::awaitable<bool> ConsolidateRunner::runRound(int round, bool& repeat
     run_.phase = "stopped";
     co_return false;
   }
-  if (!steps_.sameReceiveAddress()) throw Error(kAccountChanged);
+  if (!steps_.sameReceiveAddress()) throw EngineError(kAccountChangedWhileConsolidating);
   run_.round = round;
   run_.phase = "building";
   steps_.emit();
@@ -96,7 +84,7 @@ boost::asio::awaitable<bool> ConsolidateRunner::runRound(int round, bool& repeat
   run_.roundsEstimate = estimateRounds(coins.size());
   steps_.emit();
   if (coins.size() < 2) {
-    if (round == 1) throw Error(kNothingToConsolidate);
+    if (round == 1) throw EngineError(kNothingToConsolidate);
     co_return false;
   }
 
@@ -139,7 +127,7 @@ boost::asio::awaitable<bool> ConsolidateRunner::runRound(int round, bool& repeat
       repeat = true;
       co_return true;
     }
-    throw Error(result.firstFailure.value_or(kNothingSubmitted));
+    throw EngineError(kNothingSubmitted.kind, result.firstFailure.value_or(kNothingSubmitted.text));
   }
 
   if (progress_) progress_({run_.txsSubmitted, result.txids.back(), coins.size()});
@@ -194,7 +182,6 @@ boost::asio::awaitable<void> ConsolidateRunner::submitWorker(std::vector<std::ve
       for (const CoinRecord& coin : chunk) result.spent.insert(outpointKey(coin));
       run_.txsSubmitted += 1;
       run_.feePaidTavi += TAVRO_MIN_FEE;
-      steps_.recordAccepted(txid, amountOf(chunk));
     } catch (const std::exception& error) {
       failure = error.what();
       run_.txsFailed += 1;
@@ -217,7 +204,7 @@ boost::asio::awaitable<uint64_t> ConsolidateRunner::waitForRound(const std::set<
     if (run_.stopRequested) co_return present.size();
     bool anyLeft = std::any_of(spent.begin(), spent.end(), [&](const std::string& key) { return present.count(key); });
     if (!anyLeft) break;
-    if (steps_.now() >= deadline) throw Error(kRoundTimeout);
+    if (steps_.now() >= deadline) throw EngineError(kRoundTimeout);
     co_await steps_.sleep(interval);
     interval = std::min(kRoundWaitMaxInterval, std::chrono::milliseconds(interval.count() * 3 / 2));
     present = co_await steps_.fetchOutpointKeys();

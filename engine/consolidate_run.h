@@ -56,10 +56,9 @@ class ConsolidateSteps {
   // Throws when a coin has no derivable signing key.
   virtual void assertCovered(std::span<const CoinRecord> chunk) = 0;
   // Builds, signs and submits one transaction sending the chunk's value,
-  // less the fee, back to the change address; returns its id.
+  // less the fee, back to the change address, recording it in the activity
+  // list (with the chunk's value) as it goes; returns its id once accepted.
   virtual boost::asio::awaitable<std::string> submitChunk(std::vector<CoinRecord> chunk) = 0;
-  // Records an accepted consolidation transaction in the activity list.
-  virtual void recordAccepted(const std::string& txid, Tavi inputSum) = 0;
   // Raises the maturity a rejection is about; false when at its bound.
   virtual bool escalateMaturity(std::string_view rejection) = 0;
   // outpointKey of every coin of the active address.

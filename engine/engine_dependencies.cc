@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
 #include "sdk/keys.h"
@@ -15,7 +16,7 @@ namespace tavro::engine {
 namespace {
 
 boost::asio::awaitable<void> initialiseCryptoLibraries() {
-  if (sodium_init() < 0) throw Error("Could not initialise the crypto library.");
+  if (sodium_init() < 0) throw EngineError(ErrorKind::NotOpen, "Could not initialise the crypto library.");
   sdk::secpContext();
   co_return;
 }

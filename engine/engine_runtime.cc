@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "engine/support/engine_error.h"
 #include "sdk/error.h"
 #include "tavro/build_settings.h"
 
@@ -12,7 +13,7 @@ std::filesystem::path defaultDataDir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "tavro-wallet";
   const char* home = std::getenv("HOME");
-  if (!home || !*home) throw Error("Could not find the data folder: HOME is not set.");
+  if (!home || !*home) throw EngineError(ErrorKind::Storage, "Could not find the data folder: HOME is not set.");
   return std::filesystem::path(home) / ".local" / "share" / "tavro-wallet";
 }
 
@@ -22,7 +23,7 @@ std::filesystem::path prepareDataDir(std::filesystem::path dir) {
   if (dir.empty()) dir = defaultDataDir();
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (error) throw Error("Could not create the data folder " + dir.string() + ": " + error.message());
+  if (error) throw EngineError(ErrorKind::Storage, "Could not create the data folder " + dir.string() + ": " + error.message());
   // Wallet data is for this user only.
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
                                error);

@@ -15,6 +15,7 @@
 
 #include "engine/node_settings.h"
 #include "sdk/key_generators.h"
+#include "sdk/transaction.h"
 #include "sdk/types.h"
 #include "sdk/wallet.h"
 
@@ -65,6 +66,14 @@ struct ConsolidateRun {
   std::optional<std::string> lastError;  // the last failure or note
   // "building", "submitting", "waiting", "done", "stopped" or "failed".
   std::string phase = "building";
+};
+
+// A submission whose answer was lost and which the node has not yet been
+// able to account for.
+struct LostSubmission {
+  std::string id;
+  sdk::Transaction signedTx;
+  std::vector<std::string> inputAddresses;  // where the spent coins were
 };
 
 struct CapsCacheEntry {
@@ -128,6 +137,7 @@ struct EngineState {
   DaaScore userTxMaturity = 16;
 
   bool txInFlight = false;
+  std::map<std::string, LostSubmission> lostSubmissions;  // by id
   std::optional<ConsolidateRun> consolidateRun;
   std::optional<ChatKey> chatKeyCache;
   std::set<std::string> aiSpentOutpoints;

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "engine/support/engine_error.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {
@@ -57,7 +58,7 @@ asio::awaitable<tcp::resolver::results_type> resolveBefore(const HttpUrl& url, C
   boost::system::error_code ec;
   auto results = co_await resolver->async_resolve(url.host, url.port, asio::redirect_error(asio::use_awaitable, ec));
   timer.cancel();
-  if (ec) throw Error("Could not resolve " + url.host + ": " + ec.message());
+  if (ec) throw EngineError(ErrorKind::NotConnected, "Could not resolve " + url.host + ": " + ec.message());
   co_return results;
 }
 
@@ -93,7 +94,7 @@ asio::awaitable<HttpResponse> get(const HttpUrl& url, Clock::time_point deadline
   }
   beast::ssl_stream<beast::tcp_stream> stream(executor, *clientTlsContext());
   if (!SSL_set_tlsext_host_name(stream.native_handle(), url.host.c_str())) {
-    throw Error("Could not set the TLS server name for " + url.host + ".");
+    throw EngineError(ErrorKind::NotConnected, "Could not set the TLS server name for " + url.host + ".");
   }
   stream.set_verify_callback(asio::ssl::host_name_verification(url.host));
   beast::tcp_stream& socket = beast::get_lowest_layer(stream);
@@ -116,38 +117,38 @@ HttpUrl parseHttpUrl(std::string_view url) {
     parsed.secure = true;
     rest = url.substr(8);
   } else {
-    throw Error("URL must start with http:// or https://");
+    throw EngineError(ErrorKind::InvalidInput, "URL must start with http:// or https://");
   }
   size_t authorityEnd = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, authorityEnd);
   std::string_view target = authorityEnd == std::string_view::npos ? "" : rest.substr(authorityEnd);
   if (size_t fragment = target.find('#'); fragment != std::string_view::npos) target = target.substr(0, fragment);
-  if (authority.find('@') != std::string_view::npos) throw Error("URL must not carry user information");
+  if (authority.find('@') != std::string_view::npos) throw EngineError(ErrorKind::InvalidInput, "URL must not carry user information");
 
   std::string_view portText;
   if (authority.starts_with("[")) {
     size_t close = authority.find(']');
-    if (close == std::string_view::npos) throw Error("URL has an unclosed IPv6 address");
+    if (close == std::string_view::npos) throw EngineError(ErrorKind::InvalidInput, "URL has an unclosed IPv6 address");
     parsed.host = std::string(authority.substr(1, close - 1));
     std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after[0] != ':') throw Error("URL has text after its IPv6 address");
+      if (after[0] != ':') throw EngineError(ErrorKind::InvalidInput, "URL has text after its IPv6 address");
       portText = after.substr(1);
-      if (portText.empty()) throw Error("URL has an empty port");
+      if (portText.empty()) throw EngineError(ErrorKind::InvalidInput, "URL has an empty port");
     }
   } else {
     size_t colon = authority.find(':');
     parsed.host = std::string(authority.substr(0, colon));
     if (colon != std::string_view::npos) {
       portText = authority.substr(colon + 1);
-      if (portText.empty()) throw Error("URL has an empty port");
+      if (portText.empty()) throw EngineError(ErrorKind::InvalidInput, "URL has an empty port");
     }
   }
-  if (parsed.host.empty()) throw Error("URL has no host");
+  if (parsed.host.empty()) throw EngineError(ErrorKind::InvalidInput, "URL has no host");
   if (!portText.empty()) {
     if (!isDigits(portText) || portText.size() > 5 || std::stoul(std::string(portText)) > 65535 ||
         std::stoul(std::string(portText)) == 0) {
-      throw Error("URL has an invalid port");
+      throw EngineError(ErrorKind::InvalidInput, "URL has an invalid port");
     }
     parsed.port = std::string(portText);
   } else {
@@ -164,9 +165,9 @@ asio::awaitable<HttpResponse> httpGet(std::string url, std::chrono::milliseconds
     co_return co_await get(parsed, deadline);
   } catch (const boost::system::system_error& failure) {
     if (failure.code() == beast::error::timeout || Clock::now() >= deadline) {
-      throw Error("Request to " + parsed.host + " timed out after " + std::to_string(timeout.count()) + " ms.");
+      throw EngineError(ErrorKind::Timeout, "Request to " + parsed.host + " timed out after " + std::to_string(timeout.count()) + " ms.");
     }
-    throw Error("Request to " + parsed.host + " failed: " + failure.code().message());
+    throw EngineError(ErrorKind::NotConnected, "Request to " + parsed.host + " failed: " + failure.code().message());
   }
 }
 

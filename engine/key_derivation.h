@@ -15,10 +15,6 @@
 
 namespace tavro::engine {
 
-inline constexpr char kDerivationMismatch[] =
-    "Key derivation does not match this wallet's addresses. Aborting to avoid signing with the wrong keys. "
-    "(Manual transaction path disabled for safety.)";
-
 // The result of verifyDerivation: whether receive key 0 of the phrase gives
 // the active receive address.
 struct DerivationCheck {

@@ -4,17 +4,16 @@
 
 #include <cctype>
 
+#include "engine/support/messages.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {
 namespace {
 
-constexpr char kWriteFailed[] = "Could not write to local storage.";
-
 sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-    throw Error(std::string("Could not prepare local storage: ") + sqlite3_errmsg(db));
+    throw EngineError(ErrorKind::Storage, std::string("Could not prepare local storage: ") + sqlite3_errmsg(db));
   }
   return statement;
 }
@@ -39,7 +38,7 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& path) {
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   try {
     if (rc != SQLITE_OK) {
-      throw Error("Could not open local storage at " + path.string() + ": " +
+      throw EngineError(ErrorKind::Storage, "Could not open local storage at " + path.string() + ": " +
                   (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
     }
     sqlite3_busy_timeout(db_, 5000);
@@ -52,7 +51,7 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& path) {
     if (rc != SQLITE_OK) {
       std::string detail = message ? message : sqlite3_errstr(rc);
       sqlite3_free(message);
-      throw Error("Could not open local storage at " + path.string() + ": " + detail);
+      throw EngineError(ErrorKind::Storage, "Could not open local storage at " + path.string() + ": " + detail);
     }
     select_ = prepare(db_, "SELECT value FROM kv WHERE key = ?1");
     upsert_ = prepare(db_,
@@ -102,11 +101,11 @@ void KeyValueStore::set(std::string_view key, std::string_view value) {
 void KeyValueStore::remove(std::string_view key) { write(delete_, key, nullptr); }
 
 void KeyValueStore::write(sqlite3_stmt* statement, std::string_view key, const std::string_view* value) {
-  if (failWrite_ && failWrite_(key)) throw Error(kWriteFailed);
+  if (failWrite_ && failWrite_(key)) throw EngineError(kStorageWriteFailed);
   StatementReset reset{statement};
   bindText(statement, 1, key);
   if (value) bindText(statement, 2, *value);
-  if (sqlite3_step(statement) != SQLITE_DONE) throw Error(kWriteFailed);
+  if (sqlite3_step(statement) != SQLITE_DONE) throw EngineError(kStorageWriteFailed);
 }
 
 std::string KeyValueStore::pragma(std::string_view name) {
@@ -117,7 +116,7 @@ std::string KeyValueStore::pragma(std::string_view name) {
   std::string sql = "PRAGMA " + std::string(name);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    throw Error(std::string("Could not read ") + sql + ": " + sqlite3_errmsg(db_));
+    throw EngineError(ErrorKind::Storage, std::string("Could not read ") + sql + ": " + sqlite3_errmsg(db_));
   }
   std::string result;
   if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {

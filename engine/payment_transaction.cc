@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/support/messages.h"
 #include "engine/transaction_stage.h"
 #include "sdk/error.h"
 #include "sdk/mass.h"
@@ -33,7 +34,7 @@ sdk::Transaction buildWithChange(std::span<const sdk::UtxoEntry> inputs, std::sp
                                  const std::string& changeAddress, sdk::Tavi change) {
   std::vector<sdk::PaymentOutput> all(outputs.begin(), outputs.end());
   if (change > 0) all.push_back({changeAddress, change});
-  if (all.empty()) throw Error("Nothing to send.");
+  if (all.empty()) throw EngineError(kNothingToSend);
   return sdk::createTransaction(inputs, all, 0);
 }
 
@@ -46,10 +47,10 @@ std::span<const sdk::UtxoEntry> transactionInputs(std::span<const sdk::UtxoEntry
 void checkWithinInputs(sdk::Tavi outSum, std::span<const sdk::UtxoEntry> coins) {
   if (outSum <= sumOf(transactionInputs(coins))) return;
   if (coins.size() > MAX_TX_INPUTS) {
-    throw Error("This amount needs more than " + std::to_string(MAX_TX_INPUTS) +
+    throw EngineError(ErrorKind::InvalidInput, "This amount needs more than " + std::to_string(MAX_TX_INPUTS) +
                 " UTXOs in one transaction. Consolidate your funds first, then send.");
   }
-  throw Error("Amount exceeds your spendable balance.");
+  throw EngineError(kAmountOverSpendable);
 }
 
 FeeEstimate estimatePayment(std::span<const sdk::UtxoEntry> coins, const std::string& changeAddress,
@@ -77,9 +78,9 @@ sdk::Transaction buildSignedTransaction(std::span<const sdk::UtxoEntry> coins, c
   const sdk::Tavi fee = stageSync("fee", [&] { return feeFor(networkId, unpriced, priorityFee); });
   if (fee > inSum - outSum) {
     if (outputs.empty()) {
-      throw Error("Your total balance is below the minimum network fee, so there is nothing to consolidate.");
+      throw EngineError(kBalanceBelowMinimumFee);
     }
-    throw Error("Amount + network fee exceeds your balance.");
+    throw EngineError(kAmountPlusFeeOverBalance);
   }
   sdk::Transaction tx =
       stageSync("build", [&] { return buildWithChange(inputs, outputs, changeAddress, inSum - outSum - fee); });
@@ -87,7 +88,7 @@ sdk::Transaction buildSignedTransaction(std::span<const sdk::UtxoEntry> coins, c
     sdk::Transaction signed_ = sdk::signTransaction(tx, keys, true);
     for (const sdk::TransactionInput& input : signed_.inputs) {
       if (input.signatureScript.empty()) {
-        throw Error("No signing key for the coin on " + (input.utxo ? input.utxo->address : std::string("?")) + ".");
+        throw EngineError(ErrorKind::Failed, "No signing key for the coin on " + (input.utxo ? input.utxo->address : std::string("?")) + ".");
       }
     }
     return signed_;

@@ -24,9 +24,7 @@ inline constexpr size_t MAX_TX_INPUTS = 80;
 inline constexpr sdk::Tavi TAVRO_MIN_FEE = 30'000'000;
 
 // Refusal of a second transaction while one is being built and sent.
-inline constexpr char kTransactionInProgress[] = "Another transaction is already in progress. Please wait.";
 // Refusal of a transaction while the node is not connected and synced.
-inline constexpr char kConnectSyncedNode[] = "Connect to a synced node first.";
 
 struct FeeEstimate {
   sdk::Tavi feeTavi = 0;    // network fee, priority fee included

@@ -1,7 +1,8 @@
 // The named stages of every transaction the engine makes ("build", "fee",
 // "sign", "submit"): a failure inside a stage reaches the user as
 // "[{name}] {message}", so they can tell a refused signature from a node
-// that did not answer.
+// that did not answer. The failure keeps its kind (a library's own failure
+// counts as Failed: its text is shown only with the stage's label).
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -11,8 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/support/engine_error.h"
 #include "engine/with_timeout.h"
-#include "sdk/error.h"
 
 namespace tavro::engine {
 
@@ -22,14 +23,20 @@ inline constexpr std::chrono::milliseconds kDefaultStageTimeout{20000};
 // "[{name}] {message}".
 std::string stageMessage(const std::string& name, const std::string& message);
 
-// Runs `operation()` and returns its result; any failure is rethrown as
-// tavro::Error with the stage's prefix.
+// The kind a failure keeps inside a stage: its own, Failed for a library's.
+inline ErrorKind stagedKind(const std::exception& failure) {
+  ErrorKind kind = kindOf(failure);
+  return kind == ErrorKind::Internal ? ErrorKind::Failed : kind;
+}
+
+// Runs `operation()` and returns its result; any failure is rethrown as an
+// EngineError with the stage's prefix.
 template <typename Operation>
 auto stageSync(const std::string& name, Operation&& operation) -> decltype(operation()) {
   try {
     return std::forward<Operation>(operation)();
   } catch (const std::exception& failure) {
-    throw Error(stageMessage(name, failure.what()));
+    throw EngineError(stagedKind(failure), stageMessage(name, failure.what()));
   }
 }
 
@@ -41,12 +48,14 @@ template <typename T>
 boost::asio::awaitable<T> stage(std::string name, boost::asio::awaitable<T> operation,
                                 std::chrono::milliseconds ms = kDefaultStageTimeout) {
   std::string failure;
+  ErrorKind kind = ErrorKind::Failed;
   try {
     co_return co_await withTimeout(std::move(operation), ms, name);
   } catch (const std::exception& error) {
     failure = error.what();
+    kind = stagedKind(error);
   }
-  throw Error(stageMessage(name, failure));
+  throw EngineError(kind, stageMessage(name, failure));
 }
 
 }  // namespace tavro::engine

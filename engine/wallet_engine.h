@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "engine/http_client.h"
 #include "engine/inference_operations.h"
 #include "engine/market_feed.h"
+#include "engine/support/messages.h"
 #include "engine/web_services.h"
 #include "engine/key_derivation.h"
 #include "engine/key_value_store.h"
@@ -81,6 +83,8 @@ struct EngineConfig {
   sdk::KdfCost storedPhraseKdfCost = sdk::kStoredPhraseKdfCost;
   // The node loadNodeSettings offers when none is stored.
   NodeSettings fallbackNode = defaultNode();
+  // How long a submission waits for the node's answer; tests lower it.
+  std::chrono::milliseconds submitTimeout{60000};
 };
 
 class WalletEngine {
@@ -108,6 +112,10 @@ class WalletEngine {
   void emit();
 
   EngineStatus getStatus() const;
+
+  // What the user is told about an operation's failure (engine_error.h);
+  // a failure that is not ours is logged here, without its text.
+  FailureAnswer describeFailure(std::exception_ptr failure, std::string_view operation) const;
 
   // --- read-only view ---
   const EngineState& state() const { return state_; }
@@ -164,7 +172,9 @@ class WalletEngine {
   // (Re)starts the status poll: a tick now, then one every 5 s, each asking
   // the node for its server info without waiting for the previous tick.
   // A tick that finds the connection dropped reconnects first, one attempt
-  // at a time. Failed ticks change nothing.
+  // at a time. A tick the node does not answer within 8 s shows it as
+  // disconnected; other failed ticks change nothing. A tick that gets its
+  // answer also asks the node about lost submissions (submitSigned).
   void startStatusPoll();
   // Stops the poll; answers of ticks still in flight are dropped.
   void stopStatusPoll();
@@ -371,27 +381,17 @@ class WalletEngine {
 
   // --- sending (wallet_engine_send.cc) ---
 
-  static constexpr std::chrono::milliseconds SUBMIT_TIMEOUT_MS{60000};
-
   // The fee and total of paying `amount` to `destination` from the first
   // MAX_TX_INPUTS spendable coins (payment_transaction.h). Fails with
   // "Wallet is locked.", "No spendable UTXOs found.", "No change address
   // available.", the amount messages, or the SDK's own failure.
   boost::asio::awaitable<FeeEstimate> estimate(std::string destination, Tavi amount, Tavi priorityFee = 0);
-  // sendManual with the held signing secret ("Wallet is locked." without).
+  // Pays `amount` to `destination` from the first MAX_TX_INPUTS spendable
+  // coins under txInFlight (cleared on every path), through the spend
+  // pipeline below; returns [txid]. Fails with the guard messages ("Wallet
+  // is locked." also without the held secret), "Invalid destination
+  // address.", the amount messages, or the submit step's.
   boost::asio::awaitable<std::vector<std::string>> send(std::string destination, Tavi amount, Tavi priorityFee = 0);
-  // Pays `amount` to `destination` under txInFlight (cleared on every path)
-  // and records the accepted payment; returns [txid]. `secret` is only read
-  // before the first wait. Nothing is recorded unless the node accepted it.
-  boost::asio::awaitable<std::vector<std::string>> sendManual(const std::string& secret, std::string destination,
-                                                              Tavi amount, Tavi priorityFee = 0);
-  // Builds, prices and signs the transaction of the first MAX_TX_INPUTS
-  // coins (payment_transaction.h), then submits it as the stage "submit"
-  // within SUBMIT_TIMEOUT_MS. Returns the node's id ("" when it names none).
-  // `keys` must outlive the call.
-  boost::asio::awaitable<std::string> buildSignSubmitSync(std::vector<CoinRecord> coins, std::string changeAddress,
-                                                          std::vector<sdk::PaymentOutput> outputs,
-                                                          const SigningKeyMap& keys, Tavi priorityFee);
   // The SDK wallet's fee-rate estimate as it gives it; "Wallet not ready."
   // without a wallet.
   boost::asio::awaitable<nlohmann::json> feeRate();
@@ -400,17 +400,12 @@ class WalletEngine {
 
   // --- consolidation (wallet_engine_consolidate.cc) ---
 
-  // consolidateManual with the held signing secret ("Wallet is locked."
-  // without).
-  boost::asio::awaitable<std::vector<std::string>> consolidate(ConsolidateProgressCallback progress = {},
-                                                               std::optional<Tavi> feeLimit = {});
   // Merges the active address's mature coins in rounds (consolidate_run.h)
   // under txInFlight, with consolidateRun showing the progress; returns the
   // accepted ids. A failed run keeps (and has recorded) what it submitted.
-  // `secret` is only read before the first wait.
-  boost::asio::awaitable<std::vector<std::string>> consolidateManual(const std::string& secret,
-                                                                     ConsolidateProgressCallback progress,
-                                                                     std::optional<Tavi> feeLimit);
+  // Refused like send() before anything starts.
+  boost::asio::awaitable<std::vector<std::string>> consolidate(ConsolidateProgressCallback progress = {},
+                                                               std::optional<Tavi> feeLimit = {});
   // Transactions, rounds and fee of merging every coin of the active
   // address (utxoStats), by consolidateCostFor.
   boost::asio::awaitable<ConsolidateCost> estimateConsolidateCost();
@@ -491,6 +486,7 @@ class WalletEngine {
   // consolidation: waits until the new coins are old enough (or a stop).
   boost::asio::awaitable<void> waitForMaturity();
   friend class EngineConsolidateSteps;
+  friend class TxInFlightGuard;
 
   boost::asio::any_io_executor executor_;
   KeyValueStore& store_;
@@ -512,15 +508,74 @@ class WalletEngine {
   std::map<uint64_t, std::function<void()>> marketWatches_;
   uint64_t nextMarketWatch_ = 0;
 
+  // --- the spend pipeline (wallet_engine_spend.cc) ---
+  // Every operation that pays (send, consolidate, submitInference,
+  // submitSealedInference) runs: requireSpendReady, its own argument
+  // checks, requireNoSpendRunning, a TxInFlightGuard, prepareSpend, its own
+  // transaction, submitSigned.
+
+  // What a spend has once its keys, coins and change address are known.
+  struct SpendPlan {
+    SigningKeyMap keys;
+    // The spendable coins, largest first: all of them, for the amount
+    // checks that look past the cap; a transaction spends inputs().
+    std::vector<CoinRecord> coins;
+    std::string changeAddress;
+    std::span<const CoinRecord> inputs() const {
+      return std::span<const CoinRecord>(coins).first(std::min(coins.size(), MAX_TX_INPUTS));
+    }
+  };
+  using CoinFilter = std::function<std::vector<CoinRecord>(std::vector<CoinRecord>)>;
+
+  // "Wallet is locked." without an open wallet or the held secret; "Connect
+  // to a synced node first." unless connected and synced.
+  void requireSpendReady() const;
+  // The in-progress message while txInFlight; the outcome-unknown refusal
+  // while the node has not told what became of a lost submission.
+  void requireNoSpendRunning() const;
+  // Derives and checks the signing keys, then (withCoins) reads the
+  // spendable coins, passes them through `filter`, and checks that every
+  // input has a key; then the change address. Fails with the messages of
+  // deriveKeyMap, kDerivationMismatch, kNoSpendableCoins, the uncovered-
+  // coins message, kNoChangeAddress (kNoChangeOrReceiveAddress without
+  // coins).
+  boost::asio::awaitable<SpendPlan> prepareSpend(bool withCoins, CoinFilter filter = {});
+  // Submits a signed transaction within config().submitTimeout. The id is
+  // computed first and `record` stored under it as unconfirmed; then:
+  // accepted → confirmed, id returned (the node's when it names one);
+  // refused → record dropped, "[submit] {reason}" (node_refused); answer
+  // lost (drop, time-out, garbled frame) → the node is asked again
+  // (lookUpSubmission) and the outcome is one of those two, or, when the
+  // node cannot be reached, the record stays unconfirmed, new spends are
+  // refused, the status poll keeps asking, and this fails with kind
+  // outcome_unknown. `inputAddresses` are the addresses of the spent coins.
+  boost::asio::awaitable<std::string> submitSigned(sdk::Transaction signedTx, std::vector<std::string> inputAddresses,
+                                                   ActivityEntry record);
+  enum class SubmitOutcome { Accepted, NotSent, Unknown };
+  struct SubmitLookup {
+    SubmitOutcome outcome;
+    std::string reason;  // the node's refusal or the lookup's failure
+  };
+  // Whether the node has `pending`'s transaction: it is submitted once more
+  // (the same transaction cannot pay twice); accepted, or refused because
+  // it is already in the mempool or its inputs are gone, means the node has
+  // it; refused with the inputs still listed means not sent.
+  boost::asio::awaitable<SubmitLookup> lookUpSubmission(std::shared_ptr<sdk::Wallet> wallet, LostSubmission pending);
+  // Asks the node about every lost submission (one pass at a time) and
+  // settles their activity records. Run by the status poll.
+  boost::asio::awaitable<void> resolveLostSubmissions();
+  // Reconnects a dropped SDK wallet (sharing the poll's attempt); false when
+  // it is still not connected after `limit`.
+  boost::asio::awaitable<bool> ensureConnected(std::shared_ptr<sdk::Wallet> wallet, std::chrono::milliseconds limit);
+  // Confirms (accepted) or drops the unconfirmed activity record `id`.
+  void settleActivity(const std::string& id, bool accepted);
+  bool resolvingLostSubmissions_ = false;
+
   // --- inference (wallet_engine_inference*.cc) ---
-  // "Wallet is locked." / "Connect to a synced node first." checks.
-  void requireOpenWithSecret() const;
-  void requireSyncedNode() const;
-  // Signs `tx` with every key (stage "sign") and submits it (stage
-  // "submit", 20 s); returns the node's id.
-  boost::asio::awaitable<std::string> signAndSubmit(sdk::Transaction tx, const SigningKeyMap& keys);
-  // Records an accepted request as outgoing activity of `amountTavi`.
-  void recordInferenceActivity(const std::string& txId, Tavi amountTavi);
+  // Signs a request (stage "sign") and submits it with submitSigned,
+  // recorded as outgoing activity of `amountTavi`.
+  boost::asio::awaitable<std::string> signAndSubmitRequest(sdk::Transaction tx, const SigningKeyMap& keys,
+                                                           Tavi amountTavi);
 
   // --- node (wallet_engine_node.cc) ---
   boost::asio::awaitable<void> runStatusPoll(uint64_t generation);
@@ -547,13 +602,10 @@ class WalletEngine {
 };
 
 // The message of every operation that needs the SDK before start-up.
-inline constexpr char kSdkNotInitialized[] = "Wallet SDK is not initialized.";
 
 // What receivedEntries throws when the explorer gives no usable answer.
-inline constexpr char kExplorerUnreachable[] = "Explorer API unreachable — transaction history not updated.";
 
 // What submitInference throws for a model that is not in INFERENCE_MODELS.
-inline constexpr char kUnknownModel[] = "Unknown model: choose one of the listed AI models.";
 
 // The fixed key whose mainnet address shows the SDK's address prefix.
 inline constexpr char kPrefixProbeKey[] = "0000000000000000000000000000000000000000000000000000000000000001";

@@ -1,4 +1,5 @@
 // The local list of outgoing transactions and the explorer's incoming ones.
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 
 namespace tavro::engine {
@@ -49,7 +50,7 @@ boost::asio::awaitable<std::vector<ReceivedEntry>> WalletEngine::receivedEntries
   if (!state_.wallet || !state_.receiveAddress) co_return std::vector<ReceivedEntry>{};
   std::optional<nlohmann::json> answer =
       co_await explorerGet(addressHistoryPath(*state_.receiveAddress, limit), "address-history");
-  if (!answer) throw Error(kExplorerUnreachable);
+  if (!answer) throw EngineError(kExplorerUnreachable);
   co_return receivedFromExplorer(*answer);
 }
 

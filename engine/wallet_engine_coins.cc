@@ -3,6 +3,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "engine/maturity.h"
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "engine/with_timeout.h"
 #include "sdk/rpc/rpc_client.h"
@@ -10,13 +11,9 @@
 namespace tavro::engine {
 namespace {
 
-constexpr char kWalletLocked[] = "Wallet is locked.";
-constexpr char kNoActiveAddress[] = "No active address to scan for UTXOs.";
-constexpr char kDaaUnknown[] =
-    "Could not read the node's DAA score, so UTXO maturity cannot be checked. Wait for the node to respond and "
-    "try again.";
-// The DAA read is only a fallback for a poll that has not answered yet; a
-// node that does not answer it within this time is treated as not answering.
+// Maturity is judged against the node's score read right after the coins
+// (the poll's may be seconds old, making new coins look younger than they
+// are); a node that does not answer it within this time leaves the poll's.
 constexpr std::chrono::milliseconds kServerInfoTimeout{8000};
 
 boost::asio::awaitable<std::vector<CoinRecord>> readUtxos(std::shared_ptr<sdk::Wallet> wallet,
@@ -39,28 +36,32 @@ boost::asio::awaitable<std::vector<CoinRecord>> WalletEngine::fetchUtxos(std::ve
 }
 
 boost::asio::awaitable<std::vector<CoinRecord>> WalletEngine::fetchEntries(bool strict) {
-  if (!state_.wallet) throw Error(kWalletLocked);
+  if (!state_.wallet) throw EngineError(kWalletLocked);
   std::vector<std::string> addresses = activeAddresses();
-  if (addresses.empty()) throw Error(kNoActiveAddress);
+  if (addresses.empty()) throw EngineError(kNoActiveAddress);
   std::vector<CoinRecord> coins = co_await fetchUtxos(std::move(addresses));
 
   std::optional<DaaScore> daa = state_.nodeDaa;
-  if (!daa && state_.wallet) {
+  if (state_.wallet) {
     try {
-      daa = co_await withTimeout(readVirtualDaa(state_.wallet), kServerInfoTimeout, "server-info");
-      state_.nodeDaa = daa;
-      emit();
+      DaaScore current = co_await withTimeout(readVirtualDaa(state_.wallet), kServerInfoTimeout, "server-info");
+      daa = current;
+      if (state_.nodeDaa != current) {
+        state_.nodeDaa = current;
+        emit();
+      }
     } catch (const std::exception&) {
-      // Unknown DAA: strict reads refuse below, others take every coin.
+      // The poll's score stands; unknown: strict reads refuse below, others
+      // take every coin.
     }
   }
-  if (!daa && strict) throw Error(kDaaUnknown);
+  if (!daa && strict) throw EngineError(kDaaUnknown);
   co_return spendableCoins(std::move(coins), daa, MaturityRule{state_.coinbaseMaturity, state_.userTxMaturity},
                            strict);
 }
 
 boost::asio::awaitable<std::set<std::string>> WalletEngine::fetchOutpointKeys() {
-  if (!state_.wallet) throw Error(kWalletLocked);
+  if (!state_.wallet) throw EngineError(kWalletLocked);
   std::set<std::string> keys;
   std::vector<std::string> addresses = activeAddresses();
   if (addresses.empty()) co_return keys;

@@ -7,6 +7,9 @@
 #include <exception>
 #include <memory>
 
+#include "engine/payment_transaction.h"
+#include "engine/support/messages.h"
+#include "engine/tx_in_flight_guard.h"
 #include "engine/wallet_engine.h"
 #include "engine/with_timeout.h"
 #include "sdk/error.h"
@@ -15,7 +18,6 @@
 namespace tavro::engine {
 namespace {
 
-constexpr char kWalletLocked[] = "Wallet is locked.";
 constexpr std::chrono::milliseconds kMaturityWaitLimit{180000};
 constexpr std::chrono::milliseconds kMaturityCheckInterval{2000};
 // A node that stops answering must not hold the run (and txInFlight) forever.
@@ -55,11 +57,11 @@ class EngineConsolidateSteps : public ConsolidateSteps {
 
   boost::asio::awaitable<std::string> submitChunk(std::vector<CoinRecord> chunk) override {
     std::vector<sdk::PaymentOutput> noPayments;
-    co_return co_await engine_.buildSignSubmitSync(std::move(chunk), changeAddress_, std::move(noPayments), keys_, 0);
-  }
-
-  void recordAccepted(const std::string& txid, Tavi inputSum) override {
-    engine_.recordLocalActivity({txid, "consolidate", "other", inputSum, nowMs(), engine_.state_.receiveAddress});
+    sdk::Transaction signedTx =
+        buildSignedTransaction(chunk, changeAddress_, noPayments, keys_.keys(), 0, engine_.state_.networkId);
+    ActivityEntry record{"", "consolidate", "other", amountOf(chunk), nowMs(), engine_.state_.receiveAddress};
+    std::vector<std::string> inputAddresses = engine_.activeAddresses();
+    co_return co_await engine_.submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record));
   }
 
   bool escalateMaturity(std::string_view rejection) override { return engine_.escalateMaturity(rejection); }
@@ -79,6 +81,12 @@ class EngineConsolidateSteps : public ConsolidateSteps {
   void emit() override { engine_.emit(); }
 
  private:
+  static Tavi amountOf(const std::vector<CoinRecord>& chunk) {
+    Tavi sum = 0;
+    for (const CoinRecord& coin : chunk) sum += coin.amount;
+    return sum;
+  }
+
   WalletEngine& engine_;
   SigningKeyMap keys_;
   std::string changeAddress_;
@@ -87,27 +95,12 @@ class EngineConsolidateSteps : public ConsolidateSteps {
 
 boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidate(ConsolidateProgressCallback progress,
                                                                            std::optional<Tavi> feeLimit) {
-  co_return co_await consolidateManual(requireSigningSecret(), std::move(progress), feeLimit);
-}
+  requireSpendReady();
+  requireNoSpendRunning();
 
-boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidateManual(
-    const std::string& secret, ConsolidateProgressCallback progress, std::optional<Tavi> feeLimit) {
-  if (!state_.wallet || !state_.accountId) throw Error(kWalletLocked);
-  if (state_.conn != ConnectionState::Connected || !state_.synced) throw Error(kConnectSyncedNode);
-  if (state_.txInFlight) throw Error(kTransactionInProgress);
-
-  state_.txInFlight = true;
-  std::unique_ptr<EngineConsolidateSteps> steps;
-  try {
-    SigningKeyMap keys = deriveKeyMap(secret);
-    assertDerivationMatches(keys);
-    std::optional<std::string> change = changeAddress();
-    if (!change) throw Error("No change/receive address available.");
-    steps = std::make_unique<EngineConsolidateSteps>(*this, std::move(keys), *change, state_.receiveAddress);
-  } catch (...) {
-    state_.txInFlight = false;
-    throw;
-  }
+  TxInFlightGuard inFlight(*this);
+  SpendPlan plan = co_await prepareSpend(/*withCoins=*/false);
+  EngineConsolidateSteps steps(*this, std::move(plan.keys), plan.changeAddress, state_.receiveAddress);
 
   ConsolidateRun fresh;
   fresh.running = true;
@@ -118,13 +111,12 @@ boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidateManual
   std::exception_ptr failure;
   std::vector<std::string> txids;
   try {
-    ConsolidateRunner runner(*state_.consolidateRun, *steps, feeLimit, std::move(progress));
+    ConsolidateRunner runner(*state_.consolidateRun, steps, feeLimit, std::move(progress));
     txids = co_await runner.run();
   } catch (...) {
     failure = std::current_exception();
   }
   state_.consolidateRun->running = false;
-  state_.txInFlight = false;
   emit();
   boost::asio::co_spawn(executor_, refreshBalanceFromUtxos(), boost::asio::detached);
   if (failure) std::rethrow_exception(failure);

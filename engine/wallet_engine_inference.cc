@@ -6,6 +6,7 @@
 
 #include "engine/key_derivation.h"
 #include "engine/payment_transaction.h"
+#include "engine/support/messages.h"
 #include "engine/transaction_stage.h"
 #include "engine/wallet_engine.h"
 #include "engine/wallet_engine_inference_steps.h"
@@ -52,43 +53,21 @@ std::optional<inference::InferenceResult> findResponse(const sdk::GetBlocksRespo
 
 std::string WalletEngine::ipfsGateway() const { return ipfsGatewayOrigin(state_.networkId, config_.devnetWebOrigin); }
 
-void WalletEngine::requireOpenWithSecret() const {
-  if (!state_.wallet || !state_.accountId) throw Error(kWalletLocked);
-  requireSigningSecret();
-}
-
-void WalletEngine::requireSyncedNode() const {
-  if (state_.conn != ConnectionState::Connected || !state_.synced) throw Error(kConnectSyncedNode);
-}
-
-boost::asio::awaitable<std::string> WalletEngine::signAndSubmit(sdk::Transaction tx, const SigningKeyMap& keys) {
+boost::asio::awaitable<std::string> WalletEngine::signAndSubmitRequest(sdk::Transaction tx, const SigningKeyMap& keys,
+                                                                       Tavi amountTavi) {
   sdk::Transaction signedTx =
       stageSync("sign", [&] { return sdk::signTransaction(tx, keys.keys(), /*verify=*/true); });
-  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
-  if (!wallet) throw Error(kWalletLocked);
-  sdk::SubmitTransactionResponse answer =
-      co_await stage("submit", submitTransactionVia(wallet, std::move(signedTx)), kDefaultStageTimeout);
-  co_return sdk::toHex(answer.transactionId);
-}
-
-void WalletEngine::recordInferenceActivity(const std::string& txId, Tavi amountTavi) {
-  ActivityEntry entry;
-  entry.id = txId;
-  entry.type = "outgoing";
-  entry.direction = "out";
-  entry.amountTavi = amountTavi;
-  entry.timestamp = systemNowMs();
-  entry.fromAddress = state_.receiveAddress;
-  recordLocalActivity(entry);
+  ActivityEntry record{"", "outgoing", "out", amountTavi, systemNowMs(), state_.receiveAddress};
+  std::vector<std::string> inputAddresses = activeAddresses();
+  co_return co_await submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record));
 }
 
 boost::asio::awaitable<InferenceSubmission> WalletEngine::submitInference(InferenceRequest request) {
-  requireOpenWithSecret();
-  requireSyncedNode();
-  if (isBlank(request.prompt)) throw Error("Empty prompt.");
+  requireSpendReady();
+  if (isBlank(request.prompt)) throw EngineError(kEmptyPrompt);
   const inference::InferenceModel* model = inference::findInferenceModel(request.model);
-  if (!model) throw Error(kUnknownModel);
-  if (state_.txInFlight) throw Error(kTransactionInProgress);
+  if (!model) throw EngineError(kUnknownModel);
+  requireNoSpendRunning();
 
   TxInFlightGuard inFlight(*this);
   bool flat = state_.nodeDaa && *state_.nodeDaa >= inference::privateInferenceActivationDaa(state_.networkId);
@@ -98,23 +77,15 @@ boost::asio::awaitable<InferenceSubmission> WalletEngine::submitInference(Infere
                  ? *request.priorityFeeTavi
                  : inference::MIN_PRIORITY_FEE_TAVI;
 
+  SpendPlan plan = co_await prepareSpend(/*withCoins=*/true);
   std::optional<sdk::Hash32> sink = co_await sinkHashOf(state_.wallet);
   std::string cursor = sink ? sdk::toHex(*sink) : "";
 
-  SigningKeyMap keys = deriveKeyMap(requireSigningSecret());
-  assertDerivationMatches(keys);
-  std::vector<CoinRecord> coins = co_await fetchEntries(false);
-  if (coins.empty()) throw Error(kNoSpendableCoins);
-  if (coins.size() > MAX_TX_INPUTS) coins.resize(MAX_TX_INPUTS);
-  assertEntriesCovered(coins, keys);
-  std::optional<std::string> change = changeAddress();
-  if (!change) throw Error(kNoChangeAddress);
-
-  std::vector<inference::InferenceInput> inputs = inferenceInputsOf(coins);
+  std::vector<inference::InferenceInput> inputs = inferenceInputsOf(plan.inputs());
   sdk::Transaction tx = stageSync("build", [&] {
     inference::PublicInferenceParams params;
     params.utxos = inputs;
-    params.changeAddress = *change;
+    params.changeAddress = plan.changeAddress;
     params.modelId = std::string(model->modelIdHex);
     params.prompt = request.prompt;
     params.maxTokens = request.maxTokens;
@@ -124,14 +95,13 @@ boost::asio::awaitable<InferenceSubmission> WalletEngine::submitInference(Infere
     params.isPrivate = request.isPrivate;
     return inference::buildInferenceRequest(params);
   });
-  std::string txId = co_await signAndSubmit(std::move(tx), keys);
-  recordInferenceActivity(txId, fee + reward);
+  std::string txId = co_await signAndSubmitRequest(std::move(tx), plan.keys, fee + reward);
   co_return InferenceSubmission{txId, reward, fee, inference::asciiLower(txId), cursor};
 }
 
 boost::asio::awaitable<InferencePoll> WalletEngine::pollInferenceResult(std::string requestHashHex,
                                                                         std::string cursorHash, size_t maxPages) {
-  if (!state_.wallet) throw Error(kWalletLocked);
+  if (!state_.wallet) throw EngineError(kWalletLocked);
   std::string wanted = inference::asciiLower(requestHashHex);
   std::string cursor = std::move(cursorHash);
   for (size_t page = 0; page < maxPages; ++page) {
@@ -163,7 +133,7 @@ boost::asio::awaitable<InferencePoll> WalletEngine::pollInferenceResult(std::str
 }
 
 const ChatKey& WalletEngine::chatKey() {
-  if (!state_.wallet || !state_.accountId) throw Error(kWalletLocked);
+  if (!state_.wallet || !state_.accountId) throw EngineError(kWalletLocked);
   requireSdk();
   std::string owner = *state_.accountId + "|" + state_.networkId;
   if (state_.chatKeyCache && state_.chatKeyCache->owner == owner) return *state_.chatKeyCache;
@@ -177,14 +147,14 @@ const ChatKey& WalletEngine::chatKey() {
 }
 
 EscrowDelegation WalletEngine::signEscrowDelegation(std::string_view escrowKey) {
-  if (!state_.accountId) throw Error("Open the wallet first.");
+  if (!state_.accountId) throw EngineError(kOpenWalletFirst);
   const std::string& secret = requireSigningSecret();
   std::string normalised = inference::normaliseEscrowKey(escrowKey);
-  if (!state_.receiveAddress) throw Error("No receive address available.");
+  if (!state_.receiveAddress) throw EngineError(kNoReceiveAddress);
   std::string address = *state_.receiveAddress;
   SigningKeyMap keys = deriveKeyMap(secret);
   const sdk::PrivateKey* key = keys.find(address);
-  if (!key) throw Error("The active receive address is not derivable from this wallet.");
+  if (!key) throw EngineError(kReceiveKeyNotDerivable);
   return EscrowDelegation{inference::signEscrowCertificate(normalised, *key), address};
 }
 

@@ -1,5 +1,6 @@
 // Sealed (private) inference requests and the escrow keys they are sealed to.
 #include "engine/payment_transaction.h"
+#include "engine/support/messages.h"
 #include "engine/transaction_stage.h"
 #include "engine/wallet_engine.h"
 #include "engine/wallet_engine_inference_steps.h"
@@ -74,41 +75,33 @@ sdk::Transaction assembleSealed(const inference::InferenceSelection& selection, 
 }  // namespace
 
 boost::asio::awaitable<SealedSubmission> WalletEngine::submitSealedInference(SealedInferenceRequest request) {
-  requireOpenWithSecret();
-  requireSyncedNode();
-  if (state_.txInFlight) throw Error(kTransactionInProgress);
-  if (!request.seal) throw Error("No seal callback given.");
+  requireSpendReady();
+  if (!request.seal) throw EngineError(kNoSealCallback);
+  requireNoSpendRunning();
 
   TxInFlightGuard inFlight(*this);
-  SigningKeyMap keys = deriveKeyMap(requireSigningSecret());
-  assertDerivationMatches(keys);
-
-  std::vector<CoinRecord> coins = withoutSealedSpends(co_await fetchEntries(false), state_.aiSpentOutpoints);
-  if (coins.empty()) throw Error(kNoSpendableCoins);
-  if (coins.size() > MAX_TX_INPUTS) coins.resize(MAX_TX_INPUTS);
-  assertEntriesCovered(coins, keys);
-  std::optional<std::string> change = changeAddress();
-  if (!change) throw Error(kNoChangeAddress);
-
-  std::vector<inference::InferenceInput> inputs = inferenceInputsOf(coins);
+  SpendPlan plan = co_await prepareSpend(/*withCoins=*/true, [this](std::vector<CoinRecord> listed) {
+    return withoutSealedSpends(std::move(listed), state_.aiSpentOutpoints);
+  });
+  std::vector<inference::InferenceInput> inputs = inferenceInputsOf(plan.inputs());
   inference::InferenceSelection selection = inference::selectInferenceInputs(
       inputs, request.feeTavi, request.rewardTavi, state_.nodeDaa.value_or(0));
 
   std::string payloadHex = co_await request.seal(sealOutpointsOf(selection));
   // The callback may have run for long: never sign for a wallet locked meanwhile.
-  requireOpenWithSecret();
+  if (!state_.wallet || !state_.accountId) throw EngineError(kWalletLocked);
+  requireSigningSecret();
 
-  sdk::Transaction tx = assembleSealed(selection, *change, request.rewardTavi, payloadHex);
-  std::string txId = co_await signAndSubmit(std::move(tx), keys);
+  sdk::Transaction tx = assembleSealed(selection, plan.changeAddress, request.rewardTavi, payloadHex);
+  std::string txId = co_await signAndSubmitRequest(std::move(tx), plan.keys, request.feeTavi + request.rewardTavi);
   rememberSealedSpends(selection, state_.aiSpentOutpoints);
-  recordInferenceActivity(txId, request.feeTavi + request.rewardTavi);
   co_return SealedSubmission{txId};
 }
 
 boost::asio::awaitable<std::vector<std::string>> WalletEngine::fetchModelEscrowPubkeys(std::string modelIdHex,
                                                                                       EscrowScanOptions options) {
-  if (!state_.wallet) throw Error(kWalletLocked);
-  requireSyncedNode();
+  if (!state_.wallet) throw EngineError(kWalletLocked);
+  if (state_.conn != ConnectionState::Connected || !state_.synced) throw EngineError(kConnectSyncedNode);
   std::string model = inference::asciiLower(modelIdHex);
   auto now = std::chrono::steady_clock::now();
   if (auto cached = state_.capsCache.find(model);

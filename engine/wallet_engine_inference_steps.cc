@@ -1,5 +1,6 @@
 #include "engine/wallet_engine_inference_steps.h"
 
+#include "engine/support/messages.h"
 #include "engine/with_timeout.h"
 #include "sdk/rpc/rpc_client.h"
 
@@ -13,19 +14,12 @@ boost::asio::awaitable<sdk::GetBlockDagInfoResponse> dagInfoVia(std::shared_ptr<
 }  // namespace
 
 boost::asio::awaitable<std::optional<sdk::Hash32>> sinkHashOf(std::shared_ptr<sdk::Wallet> wallet) {
-  if (!wallet) throw Error(kWalletLocked);
+  if (!wallet) throw EngineError(kWalletLocked);
   sdk::GetBlockDagInfoResponse info = co_await withTimeout(dagInfoVia(wallet), kNodeReadTimeout, "getBlockDagInfo");
   co_return info.sink;
 }
 
-boost::asio::awaitable<sdk::SubmitTransactionResponse> submitTransactionVia(std::shared_ptr<sdk::Wallet> wallet,
-                                                                            sdk::Transaction signedTx) {
-  sdk::SubmitTransactionRequest request;
-  request.transaction = std::move(signedTx);
-  co_return co_await wallet->rpc().submitTransaction(std::move(request));
-}
-
-std::vector<inference::InferenceInput> inferenceInputsOf(const std::vector<CoinRecord>& coins) {
+std::vector<inference::InferenceInput> inferenceInputsOf(std::span<const CoinRecord> coins) {
   std::vector<inference::InferenceInput> inputs;
   inputs.reserve(coins.size());
   for (const CoinRecord& coin : coins) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/coin_record.h"
@@ -17,10 +18,6 @@
 
 namespace tavro::engine {
 
-inline constexpr char kWalletLocked[] = "Wallet is locked.";
-inline constexpr char kNoSpendableCoins[] = "No spendable UTXOs found.";
-inline constexpr char kNoChangeAddress[] = "No change address available.";
-
 // Node reads an inference operation waits on (DAG info, block pages, blocks).
 inline constexpr std::chrono::milliseconds kNodeReadTimeout{20000};
 
@@ -28,11 +25,7 @@ inline constexpr std::chrono::milliseconds kNodeReadTimeout{20000};
 // fails with the node's message.
 boost::asio::awaitable<std::optional<sdk::Hash32>> sinkHashOf(std::shared_ptr<sdk::Wallet> wallet);
 
-// Submits a signed transaction through `wallet`, which the call keeps alive.
-boost::asio::awaitable<sdk::SubmitTransactionResponse> submitTransactionVia(std::shared_ptr<sdk::Wallet> wallet,
-                                                                            sdk::Transaction signedTx);
-
 // The coins as selection inputs, in the same order.
-std::vector<inference::InferenceInput> inferenceInputsOf(const std::vector<CoinRecord>& coins);
+std::vector<inference::InferenceInput> inferenceInputsOf(std::span<const CoinRecord> coins);
 
 }  // namespace tavro::engine

@@ -6,16 +6,12 @@
 #include <algorithm>
 
 #include "engine/receive_list.h"
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "sdk/rpc/rpc_client.h"
 
 namespace tavro::engine {
 namespace {
-
-constexpr char kWalletLocked[] = "Wallet is locked.";
-constexpr char kSwitchWhileBusy[] =
-    "A transaction or consolidation is in progress. Stop it before switching accounts.";
-constexpr char kNotOurAddress[] = "That address is not one of your wallet's addresses.";
 
 std::string receiveCapMessage() {
   return "This wallet keeps up to " + std::to_string(WalletEngine::MAX_RECEIVE_ADDRESSES) +
@@ -54,9 +50,9 @@ void WalletEngine::migrateLegacyReceiveList(const std::string& accountId) {
 }
 
 boost::asio::awaitable<std::string> WalletEngine::newReceiveAddress() {
-  if (!state_.wallet || !state_.accountId) throw Error(kWalletLocked);
-  if (state_.txInFlight) throw Error(kSwitchWhileBusy);
-  if (state_.receiveAddresses.size() >= MAX_RECEIVE_ADDRESSES) throw Error(receiveCapMessage());
+  if (!state_.wallet || !state_.accountId) throw EngineError(kWalletLocked);
+  if (state_.txInFlight) throw EngineError(kSwitchAccountWhileBusy);
+  if (state_.receiveAddresses.size() >= MAX_RECEIVE_ADDRESSES) throw EngineError(ErrorKind::InvalidInput, receiveCapMessage());
 
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
   std::string accountId = *state_.accountId;
@@ -74,8 +70,8 @@ boost::asio::awaitable<std::string> WalletEngine::newReceiveAddress() {
 }
 
 void WalletEngine::selectReceiveAddress(const std::string& address) {
-  if (state_.txInFlight) throw Error(kSwitchWhileBusy);
-  if (!containsText(state_.receiveAddresses, address)) throw Error(kNotOurAddress);
+  if (state_.txInFlight) throw EngineError(kSwitchAccountWhileBusy);
+  if (!containsText(state_.receiveAddresses, address)) throw EngineError(kNotOurAddress);
   state_.receiveAddress = address;
   if (state_.accountId) {
     nlohmann::json chosen = readStoredMap(store_, kReceiveActiveKey);

@@ -1,11 +1,12 @@
 // The signing secret and the signing keys of one operation, derived afresh
 // from the stored recovery phrase and checked before anything is signed.
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 
 namespace tavro::engine {
 
 const std::string& WalletEngine::requireSigningSecret() const {
-  if (!state_.signingSecret) throw Error("Wallet is locked.");
+  if (!state_.signingSecret) throw EngineError(kWalletLocked);
   return *state_.signingSecret;
 }
 
@@ -19,7 +20,7 @@ SigningKeyMap WalletEngine::deriveKeyMap(const std::string& secret, uint32_t dep
 void WalletEngine::assertDerivationMatches(const SigningKeyMap& keys) const {
   std::optional<std::string> active = state_.receiveAddress;
   if (!active && !state_.accountAddresses.empty()) active = state_.accountAddresses.front();
-  if (active && !keys.contains(*active)) throw Error(kDerivationMismatch);
+  if (active && !keys.contains(*active)) throw EngineError(kDerivationMismatch);
 }
 
 void WalletEngine::assertEntriesCovered(const std::vector<CoinRecord>& entries, const SigningKeyMap& keys) {
@@ -27,7 +28,7 @@ void WalletEngine::assertEntriesCovered(const std::vector<CoinRecord>& entries, 
   for (const CoinRecord& entry : entries) {
     if (!keys.contains(entry.address)) ++uncovered;
   }
-  if (uncovered > 0) throw Error(uncoveredEntriesMessage(uncovered));
+  if (uncovered > 0) throw EngineError(ErrorKind::Failed, uncoveredEntriesMessage(uncovered));
 }
 
 DerivationCheck WalletEngine::verifyDerivation(const std::string& secret) {

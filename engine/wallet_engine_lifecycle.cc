@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
 #include "sdk/secure_memory.h"
@@ -86,8 +87,12 @@ void WalletEngine::probeAddressPrefix() {
   }
 }
 
+FailureAnswer WalletEngine::describeFailure(std::exception_ptr failure, std::string_view operation) const {
+  return engine::describeFailure(failure, operation, [this](const std::string& line) { log(LogLevel::Error, line); });
+}
+
 void WalletEngine::requireSdk() const {
-  if (!state_.sdkReady) throw Error(kSdkNotInitialized);
+  if (!state_.sdkReady) throw EngineError(kSdkNotInitialized);
 }
 
 std::function<void()> WalletEngine::subscribe(Listener listener) {

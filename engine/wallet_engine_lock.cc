@@ -37,6 +37,7 @@ boost::asio::awaitable<void> WalletEngine::lock() {
   if (state_.chatKeyCache) sdk::secureWipe(state_.chatKeyCache->privateKeyHex);
   state_.chatKeyCache.reset();
   state_.aiSpentOutpoints.clear();
+  state_.lostSubmissions.clear();
   state_.capsCache.clear();
   state_.receiveAddress.reset();
   state_.receiveAddresses.clear();

@@ -5,13 +5,23 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
+#include "engine/with_timeout.h"
 #include "sdk/rpc/rpc_client.h"
 
 namespace tavro::engine {
 namespace {
 
 namespace asio = boost::asio;
+
+// A node that does not answer a poll tick within this time counts as not
+// connected until it answers again.
+constexpr std::chrono::milliseconds kStatusPollTimeout{8000};
+
+boost::asio::awaitable<sdk::GetServerInfoResponse> serverInfoVia(std::shared_ptr<sdk::Wallet> wallet) {
+  co_return co_await wallet->rpc().getServerInfo();
+}
 
 std::string messageOf(std::exception_ptr failure) {
   try {
@@ -126,16 +136,23 @@ boost::asio::awaitable<void> WalletEngine::statusPollTick(uint64_t generation) {
       co_await reconnectDroppedWallet(wallet);
       if (stale()) co_return;
     }
-    sdk::GetServerInfoResponse info = co_await wallet->rpc().getServerInfo();
+    sdk::GetServerInfoResponse info =
+        co_await withTimeout(serverInfoVia(wallet), kStatusPollTimeout, "getServerInfo");
     if (stale()) co_return;
     state_.synced = info.isSynced;
     state_.nodeDaa = info.virtualDaaScore;
     state_.hasUtxoIndex = info.hasUtxoIndex;
     if (state_.conn != ConnectionState::Connected) state_.conn = ConnectionState::Connected;
     emit();
+    if (!state_.lostSubmissions.empty()) asio::co_spawn(executor_, resolveLostSubmissions(), asio::detached);
     co_await refreshBalanceFromUtxos();
-  } catch (const std::exception&) {
-    // A failed tick changes nothing; the next one asks again.
+  } catch (const std::exception& failure) {
+    // A failed tick changes nothing, except that a node that stopped
+    // answering shows as not connected; the next tick asks again.
+    if (kindOf(failure) == ErrorKind::Timeout && !stale() && state_.conn == ConnectionState::Connected) {
+      state_.conn = ConnectionState::Disconnected;
+      emit();
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "engine/wipe_on_exit.h"
 #include "engine/with_timeout.h"
@@ -60,9 +61,9 @@ awaitable<void> WalletEngine::open(std::string password) {
     sdk::WalletOpenArgs args{password, "main", true};
     descriptors = co_await wallet->walletOpen(std::move(args));
   } catch (const std::exception&) {
-    throw Error("Could not unlock wallet (wrong password?).");
+    throw EngineError(kUnlockRefused);
   }
-  if (descriptors.empty()) throw Error("Wallet has no accounts.");
+  if (descriptors.empty()) throw EngineError(kWalletHasNoAccounts);
 
   holdSigningSecret(password);
   if (std::optional<std::string> prvKeyDataId = prvKeyIdOf(descriptors.front())) {
@@ -153,12 +154,12 @@ awaitable<void> WalletEngine::refreshRegistry(std::string password) {
 }
 
 awaitable<void> WalletEngine::selectWallet(std::string accountId) {
-  if (!state_.wallet || !isOpen()) throw Error("Wallet is locked.");
+  if (!state_.wallet || !isOpen()) throw EngineError(kWalletLocked);
   if (state_.txInFlight) {
-    throw Error("A transaction or consolidation is in progress. Stop it before switching wallets.");
+    throw EngineError(kSwitchWalletWhileBusy);
   }
   if (state_.accountId == accountId) co_return;
-  if (findWallet(state_.wallets, accountId) == state_.wallets.end()) throw Error("Unknown wallet.");
+  if (findWallet(state_.wallets, accountId) == state_.wallets.end()) throw EngineError(kUnknownWallet);
 
   auto found = state_.descriptorCache.find(accountId);
   if (found == state_.descriptorCache.end()) {
@@ -166,14 +167,14 @@ awaitable<void> WalletEngine::selectWallet(std::string accountId) {
     std::vector<sdk::AccountDescriptor> descriptors =
         co_await withTimeout(enumerateAccounts(wallet), kEnumerateSelectTimeout, "accountsEnumerate-select");
     // The wallet may have been locked while the SDK answered.
-    if (!isOpen() || state_.wallet != wallet) throw Error("Wallet is locked.");
+    if (!isOpen() || state_.wallet != wallet) throw EngineError(kWalletLocked);
     for (sdk::AccountDescriptor& descriptor : descriptors) {
       std::string id = descriptor.accountId;
       state_.descriptorCache.insert_or_assign(std::move(id), std::move(descriptor));
     }
     found = state_.descriptorCache.find(accountId);
   }
-  if (found == state_.descriptorCache.end()) throw Error("That wallet is no longer in this file.");
+  if (found == state_.descriptorCache.end()) throw EngineError(kWalletLeftFile);
 
   state_.switchingWallet = accountId;
   sdk::AccountDescriptor descriptor = found->second;
@@ -206,7 +207,7 @@ awaitable<void> WalletEngine::activateInBackground(std::string accountId) {
 
 void WalletEngine::renameWallet(const std::string& accountId, std::optional<std::string> text) {
   auto entry = findWallet(state_.wallets, accountId);
-  if (entry == state_.wallets.end()) throw Error("Unknown wallet.");
+  if (entry == state_.wallets.end()) throw EngineError(kUnknownWallet);
   size_t position = static_cast<size_t>(entry - state_.wallets.begin()) + 1;
   std::optional<std::string_view> typed;
   if (text) typed = *text;
@@ -219,12 +220,12 @@ void WalletEngine::renameWallet(const std::string& accountId, std::optional<std:
 
 void WalletEngine::hideWallet(const std::string& accountId) {
   auto entry = findWallet(state_.wallets, accountId);
-  if (entry == state_.wallets.end()) throw Error("Unknown wallet.");
+  if (entry == state_.wallets.end()) throw EngineError(kUnknownWallet);
   if (state_.accountId == accountId) {
-    throw Error("This is the active wallet. Switch to another one first, then remove it.");
+    throw EngineError(kRemoveActiveWallet);
   }
   if (state_.wallets.size() == 1) {
-    throw Error("This is your only wallet. Add another one before removing this one.");
+    throw EngineError(kRemoveOnlyWallet);
   }
   std::vector<std::string> hidden = state_.hiddenWalletIds;
   if (std::find(hidden.begin(), hidden.end(), accountId) == hidden.end()) hidden.push_back(accountId);

@@ -1,6 +1,7 @@
 // Making wallet files and wallets: create, import, add, backup and restore.
 #include <algorithm>
 
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "engine/wipe_on_exit.h"
 #include "sdk/error.h"
@@ -11,7 +12,6 @@ namespace {
 
 using boost::asio::awaitable;
 
-constexpr char kInvalidPhrase[] = "Invalid recovery phrase.";
 constexpr size_t kMinBackupDigits = 16;
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -46,7 +46,7 @@ awaitable<void> WalletEngine::importMnemonic(std::string password, std::string t
   WipeOnExit wipeText(text);
   std::string phrase = foldWhitespace(text);
   WipeOnExit wipePhrase(phrase);
-  if (!sdk::Mnemonic::validate(phrase)) throw Error(kInvalidPhrase);
+  if (!sdk::Mnemonic::validate(phrase)) throw EngineError(kInvalidPhrase);
   co_await finishCreate(password, phrase, std::move(alias));
 }
 
@@ -55,16 +55,16 @@ awaitable<std::string> WalletEngine::addWallet(std::string password, std::string
   WipeOnExit wipePassword(password);
   WipeOnExit wipeText(text);
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
-  if (!isOpen() || !wallet) throw Error("Unlock the wallet first.");
+  if (!isOpen() || !wallet) throw EngineError(kUnlockWalletFirst);
   std::string phrase = foldWhitespace(text);
   WipeOnExit wipePhrase(phrase);
-  if (!sdk::Mnemonic::validate(phrase)) throw Error(kInvalidPhrase);
+  if (!sdk::Mnemonic::validate(phrase)) throw EngineError(kInvalidPhrase);
 
   // Only visible wallets are compared: a hidden wallet's phrase comes back.
   if (std::optional<std::string> first = firstAddressOf(phrase)) {
     for (const WalletSummary& existing : state_.wallets) {
       if (existing.receiveAddress == first) {
-        throw Error("That phrase is already in this wallet, as \"" + existing.alias + "\".");
+        throw EngineError(ErrorKind::InvalidInput, "That phrase is already in this wallet, as \"" + existing.alias + "\".");
       }
     }
   }
@@ -77,7 +77,7 @@ awaitable<std::string> WalletEngine::addWallet(std::string password, std::string
     sdk::PrvKeyDataCreateArgs keyDataArgs{password, "mnemonic", phrase, name};
     prvKeyDataId = co_await wallet->prvKeyDataCreate(std::move(keyDataArgs));
   } catch (const std::exception&) {
-    throw Error("Could not add the wallet (wrong password?).");
+    throw EngineError(kAddWalletRefused);
   }
   sdk::AccountsCreateArgs accountArgs{password, "bip32", name, prvKeyDataId};
   sdk::AccountDescriptor created = co_await wallet->accountsCreate(std::move(accountArgs));
@@ -103,11 +103,11 @@ awaitable<std::string> WalletEngine::addWallet(std::string password, std::string
 awaitable<std::string> WalletEngine::exportWallet(std::string password) {
   WipeOnExit wipePassword(password);
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
-  if (!isOpen() || !wallet) throw Error("Open the wallet first.");
+  if (!isOpen() || !wallet) throw EngineError(kOpenWalletFirst);
   try {
     co_return co_await wallet->walletExport(password, false);
   } catch (const std::exception&) {
-    throw Error("Could not export wallet (wrong password?).");
+    throw EngineError(kExportRefused);
   }
 }
 
@@ -116,14 +116,14 @@ awaitable<void> WalletEngine::restoreFromFile(std::string password, std::string 
   std::string data = foldWhitespace(text);
   std::erase(data, ' ');
   if (data.size() < kMinBackupDigits || !std::all_of(data.begin(), data.end(), isHexDigit)) {
-    throw Error("That does not look like a valid wallet backup file.");
+    throw EngineError(kNotABackupFile);
   }
   ensureWallet();
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
   try {
     co_await wallet->walletImport(password, std::move(data));
   } catch (const std::exception&) {
-    throw Error("Could not restore (wrong password or corrupt file).");
+    throw EngineError(kRestoreRefused);
   }
   co_await open(password);
 }

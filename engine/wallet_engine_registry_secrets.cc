@@ -1,6 +1,7 @@
 // The encrypted recovery-phrase copies and the wallet password.
 #include <utility>
 
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "engine/wipe_on_exit.h"
 #include "sdk/error.h"
@@ -11,15 +12,10 @@ namespace {
 
 using boost::asio::awaitable;
 
-constexpr char kNoStoredPhrase[] = "No recovery phrase is stored for this wallet.";
 // The new phrase copies could not be stored, and the file went back to the
 // old password.
-constexpr char kPasswordKept[] = "Could not save the new password. Your password has not changed.";
 // The file keeps the new password but neither the rollback nor a second
 // write of the copies succeeded.
-constexpr char kPhraseCopiesBehind[] =
-    "The password was changed, but the stored recovery phrases could not be updated. "
-    "They still open with the old password.";
 
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\n\r\v\f";
@@ -32,7 +28,7 @@ sdk::SecretString openStoredPhrase(std::string_view entry, std::string_view pass
   try {
     return sdk::SecretString(sdk::decryptXChaCha20Poly1305(entry, password));
   } catch (const std::exception&) {
-    throw Error("Wrong password.");
+    throw EngineError(kWrongPassword);
   }
 }
 
@@ -53,7 +49,7 @@ void WalletEngine::storeSeedBackup(const std::string& prvKeyDataId, std::string_
 sdk::SecretString WalletEngine::decryptPhrase(std::string_view entry, std::string_view password) {
   sdk::SecretString phrase = openStoredPhrase(entry, password);
   if (phrase.str().empty() || !sdk::Mnemonic::validate(trimmed(phrase.view()))) {
-    throw Error("Stored recovery phrase is invalid or corrupted.");
+    throw EngineError(kStoredPhraseCorrupted);
   }
   return phrase;
 }
@@ -61,10 +57,10 @@ sdk::SecretString WalletEngine::decryptPhrase(std::string_view entry, std::strin
 sdk::SecretString WalletEngine::revealMnemonic(std::string_view password,
                                                const std::optional<std::string>& accountId) {
   std::optional<std::string> prvKeyDataId = prvKeyDataIdFor(accountId ? accountId : state_.accountId);
-  if (!prvKeyDataId) throw Error(kNoStoredPhrase);
+  if (!prvKeyDataId) throw EngineError(kNoStoredPhrase);
   StringMap seeds = readSeedBlobs();
   auto entry = seeds.find(*prvKeyDataId);
-  if (entry == seeds.end()) throw Error(kNoStoredPhrase);
+  if (entry == seeds.end()) throw EngineError(kNoStoredPhrase);
   return decryptPhrase(entry->second, password);
 }
 
@@ -72,7 +68,7 @@ awaitable<void> WalletEngine::changePassword(std::string oldPassword, std::strin
   WipeOnExit wipeOld(oldPassword);
   WipeOnExit wipeNew(newPassword);
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
-  if (!isOpen() || !wallet) throw Error("Open the wallet first.");
+  if (!isOpen() || !wallet) throw EngineError(kOpenWalletFirst);
 
   // Every copy is opened and sealed again before anything changes, so a bad
   // copy or a failed encryption leaves all as it was.
@@ -91,7 +87,7 @@ awaitable<void> WalletEngine::changePassword(std::string oldPassword, std::strin
   try {
     co_await wallet->walletChangeSecret(oldPassword, newPassword);
   } catch (const std::exception&) {
-    throw Error("Could not change password (wrong current password?).");
+    throw EngineError(kChangePasswordRefused);
   }
 
   if (!renewed.empty() && !writeStringMap(store_, kSeedsKey, renewed)) {
@@ -102,10 +98,10 @@ awaitable<void> WalletEngine::changePassword(std::string oldPassword, std::strin
       rolledBack = true;
     } catch (const std::exception&) {
     }
-    if (rolledBack) throw Error(kPasswordKept);
+    if (rolledBack) throw EngineError(kPasswordKept);
     if (!writeStringMap(store_, kSeedsKey, renewed)) {
       holdSigningSecret(newPassword);
-      throw Error(kPhraseCopiesBehind);
+      throw EngineError(kPhraseCopiesBehind);
     }
   }
   holdSigningSecret(newPassword);

@@ -1,7 +1,8 @@
 // Races an asynchronous operation against a timer.
 //
 // The operation runs as its own coroutine and is never cancelled: when the
-// timer wins, the caller fails with "timeout after {ms}ms ({label})" at once
+// timer wins, the caller fails with "timeout after {ms}ms ({label})" (kind
+// Timeout) at once
 // while the operation keeps running and its late outcome is dropped. So the
 // operation must own everything it touches (take its arguments by value,
 // hold shared_ptrs to its sockets), because it may outlive the caller.
@@ -20,7 +21,7 @@
 #include <string>
 #include <type_traits>
 
-#include "sdk/error.h"
+#include "engine/support/engine_error.h"
 
 namespace tavro::engine {
 
@@ -69,7 +70,7 @@ boost::asio::awaitable<T> withTimeout(boost::asio::awaitable<T> operation, std::
     co_await race->timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
   }
   race->done = true;
-  if (!race->operationFinished) throw Error(timeoutMessage(ms, label));
+  if (!race->operationFinished) throw EngineError(ErrorKind::Timeout, timeoutMessage(ms, label));
   if (race->error) std::rethrow_exception(race->error);
   if constexpr (!std::is_void_v<T>) co_return std::move(*race->value);
 }

@@ -3,9 +3,11 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <iostream>
 #include <map>
 #include <mutex>
 
+#include "engine/support/engine_error.h"
 #include "host/core/engine_channel.h"
 #include "host/core/permissions.h"
 
@@ -23,18 +25,18 @@ std::string successText(const json& id, const json& result) {
   return dumpJson({{"id", id}, {"ok", true}, {"result", result}});
 }
 
-std::string errorText(const json& id, const std::string& message) {
-  return dumpJson({{"id", id}, {"ok", false}, {"error", message}});
+std::string errorText(const json& id, const std::string& message, engine::ErrorKind kind) {
+  return dumpJson({{"id", id}, {"ok", false}, {"error", message}, {"kind", engine::toString(kind)}});
 }
 
-std::string messageOf(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unexpected failure.";
-  }
+// A malformed request, an unknown command or a mistyped argument.
+std::string refusalText(const json& id, const std::string& message) {
+  return errorText(id, message, engine::ErrorKind::InvalidInput);
+}
+
+// Logs a failure that is not ours to standard error, without its text.
+engine::FailureAnswer describeHostFailure(std::exception_ptr error, const std::string& command) {
+  return engine::describeFailure(error, command, [](const std::string& line) { std::cerr << line << std::endl; });
 }
 
 // Hands a host command's answer to the transport exactly once.
@@ -43,13 +45,13 @@ class ReplyOnce {
   ReplyOnce(json id, std::string command, std::function<void(std::string)> reply)
       : id_(std::move(id)), command_(std::move(command)), reply_(std::move(reply)) {}
   ~ReplyOnce() {
-    if (!sent_.exchange(true)) reply_(errorText(id_, "no answer from " + command_));
+    if (!sent_.exchange(true)) reply_(errorText(id_, "no answer from " + command_, engine::ErrorKind::Failed));
   }
   void resolve(const json& result) {
     if (!sent_.exchange(true)) reply_(successText(id_, result));
   }
-  void reject(const std::string& message) {
-    if (!sent_.exchange(true)) reply_(errorText(id_, message));
+  void reject(const std::string& message, engine::ErrorKind kind = engine::ErrorKind::Failed) {
+    if (!sent_.exchange(true)) reply_(errorText(id_, message, kind));
   }
 
  private:
@@ -121,36 +123,36 @@ void Bridge::registerHostCommand(std::string name, HostCommand command) {
 
 void Bridge::handleMessage(std::string windowLabel, std::string text, std::function<void(std::string)> reply) {
   if (text.size() > kMaxMessageBytes) {
-    reply(errorText(nullptr, "message too large (over 1 MiB)"));
+    reply(refusalText(nullptr, "message too large (over 1 MiB)"));
     return;
   }
   json request = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (request.is_discarded() || !request.is_object()) {
-    reply(errorText(nullptr, "malformed message"));
+    reply(refusalText(nullptr, "malformed message"));
     return;
   }
   auto idIt = request.find("id");
   if (idIt == request.end() || !idIt->is_number()) {
-    reply(errorText(nullptr, "request id must be a number"));
+    reply(refusalText(nullptr, "request id must be a number"));
     return;
   }
   json id = *idIt;
   auto cmdIt = request.find("cmd");
   if (cmdIt == request.end() || !cmdIt->is_string()) {
-    reply(errorText(id, "command must be a string"));
+    reply(refusalText(id, "command must be a string"));
     return;
   }
   std::string command = cmdIt->get<std::string>();
   json args = json::object();
   if (auto argsIt = request.find("args"); argsIt != request.end() && !argsIt->is_null()) {
     if (!argsIt->is_object()) {
-      reply(errorText(id, "arguments must be an object"));
+      reply(refusalText(id, "arguments must be an object"));
       return;
     }
     args = std::move(*argsIt);
   }
   if (!isCommandGranted(windowLabel, command)) {
-    reply(errorText(id, commandRefusedMessage(command)));
+    reply(errorText(id, commandRefusedMessage(command), engine::ErrorKind::NotPermitted));
     return;
   }
 
@@ -159,8 +161,13 @@ void Bridge::handleMessage(std::string windowLabel, std::string text, std::funct
     const EngineCommand& handler = engineCommand->second;
     core_->runtime.spawn<json>(
         [&handler, args = std::move(args)](engine::WalletEngine& engine) { return handler(engine, args); },
-        [id, reply = std::move(reply)](std::exception_ptr error, json result) {
-          reply(error ? errorText(id, messageOf(error)) : successText(id, result));
+        [core = core_, id, command, reply = std::move(reply)](std::exception_ptr error, json result) {
+          if (!error) {
+            reply(successText(id, result));
+            return;
+          }
+          engine::FailureAnswer answer = core->runtime.engine().describeFailure(error, command);
+          reply(errorText(id, answer.message, answer.kind));
         });
     return;
   }
@@ -171,7 +178,7 @@ void Bridge::handleMessage(std::string windowLabel, std::string text, std::funct
     if (auto it = core_->hostCommands.find(command); it != core_->hostCommands.end()) hostCommand = it->second;
   }
   if (!hostCommand) {
-    reply(errorText(id, "unknown command: " + command));
+    reply(refusalText(id, "unknown command: " + command));
     return;
   }
   auto answer = std::make_shared<ReplyOnce>(id, command, std::move(reply));
@@ -180,7 +187,8 @@ void Bridge::handleMessage(std::string windowLabel, std::string text, std::funct
         std::move(args), [answer](json result) { answer->resolve(result); },
         [answer](std::string message) { answer->reject(message); });
   } catch (...) {
-    answer->reject(messageOf(std::current_exception()));
+    engine::FailureAnswer failure = describeHostFailure(std::current_exception(), command);
+    answer->reject(failure.message, failure.kind);
   }
 }
 

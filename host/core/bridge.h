@@ -4,11 +4,13 @@
 // Wire format (JSON text, the same in the window and the dev server):
 //   page → native  {"id": <number>, "cmd": "<command>", "args": {...}}
 //   native → page  {"id": <same>, "ok": true, "result": <json>}
-//                  {"id": <same>, "ok": false, "error": "<message>"}
+//                  {"id": <same>, "ok": false, "error": "<message>", "kind": "<kind>"}
 //   pushed         {"event": "state", "state": {...}}
 // Every request gets exactly one answer. Malformed JSON, a missing or
 // non-string "cmd", unknown commands, mistyped arguments and messages over
 // 1 MiB are answered with an error (id null when it could not be read).
+// The kind is one of engine::ErrorKind's names; a failure that is not ours
+// is answered with a generic message of ours (see engine_error.h).
 // Every command is checked against the calling window's grant before any
 // handler runs.
 #pragma once

@@ -1,6 +1,6 @@
 #include "host/core/engine_command_args.h"
 
-#include "sdk/error.h"
+#include "engine/support/engine_error.h"
 
 namespace tavro::host {
 
@@ -10,7 +10,7 @@ const json& commandMember(const json& args, const char* name, json::value_t type
   auto it = args.find(name);
   bool matches = it != args.end() &&
                  (it->type() == type || (type == json::value_t::number_float && it->is_number()));
-  if (!matches) throw Error(std::string("argument '") + name + "' must be " + typeName);
+  if (!matches) throw engine::EngineError(engine::ErrorKind::InvalidInput, std::string("argument '") + name + "' must be " + typeName);
   return *it;
 }
 

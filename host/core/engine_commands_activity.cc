@@ -25,7 +25,8 @@ json activityJson(const engine::ActivityEntry& entry) {
           {"direction", entry.direction},
           {"amountTavi", std::to_string(entry.amountTavi)},
           {"timestamp", entry.timestamp},
-          {"fromAddress", optionalText(entry.fromAddress)}};
+          {"fromAddress", optionalText(entry.fromAddress)},
+          {"unconfirmed", entry.unconfirmed}};
 }
 
 json receivedJson(const engine::ReceivedEntry& entry) {

@@ -1,8 +1,8 @@
 // Engine commands of consolidation, and the run record as the page sees it.
+#include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
 #include "host/core/engine_command_args.h"
 #include "sdk/amount.h"
-#include "sdk/error.h"
 
 namespace tavro::host {
 namespace {
@@ -15,7 +15,7 @@ std::optional<sdk::Tavi> feeLimitArgument(const json& args) {
   std::optional<std::string> text = optionalStringArgument(args, "feeLimit");
   if (!text) return std::nullopt;
   std::optional<uint64_t> value = sdk::parseDecimalU64(*text);
-  if (!value) throw Error("argument 'feeLimit' must be a decimal amount of tavi");
+  if (!value) throw engine::EngineError(engine::ErrorKind::InvalidInput, "argument 'feeLimit' must be a decimal amount of tavi");
   return value;
 }
 

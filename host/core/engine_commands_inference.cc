@@ -4,10 +4,10 @@
 // reads and the market ticker subscription.
 #include <algorithm>
 
+#include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
 #include "host/core/engine_command_args.h"
 #include "sdk/amount.h"
-#include "sdk/error.h"
 
 namespace tavro::host {
 namespace {
@@ -32,7 +32,7 @@ engine::InferenceRequest inferenceRequestArgument(const json& args) {
   parsed.maxTokens = static_cast<int64_t>(std::clamp(maxTokens, -1.0, 4294967296.0));
   if (std::optional<std::string> fee = optionalStringArgument(request, "priorityFeeTavi")) {
     std::optional<uint64_t> value = sdk::parseDecimalU64(*fee);
-    if (!value) throw Error("argument 'priorityFeeTavi' must be a decimal amount of tavi");
+    if (!value) throw engine::EngineError(engine::ErrorKind::InvalidInput, "argument 'priorityFeeTavi' must be a decimal amount of tavi");
     parsed.priorityFeeTavi = *value;
   }
   if (request.contains("isPrivate") && !request["isPrivate"].is_null()) {
@@ -44,7 +44,7 @@ engine::InferenceRequest inferenceRequestArgument(const json& args) {
 size_t maxPagesArgument(const json& args) {
   auto options = args.find("options");
   if (options == args.end() || options->is_null()) return WalletEngine::kDefaultPollPages;
-  if (!options->is_object()) throw Error("argument 'options' must be an object");
+  if (!options->is_object()) throw engine::EngineError(engine::ErrorKind::InvalidInput, "argument 'options' must be an object");
   if (!options->contains("maxPages") || (*options)["maxPages"].is_null()) return WalletEngine::kDefaultPollPages;
   const json& pages = commandMember(*options, "maxPages", json::value_t::number_unsigned, "a whole number");
   return std::min<uint64_t>(pages.get<uint64_t>(), 1000);

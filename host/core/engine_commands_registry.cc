@@ -2,8 +2,8 @@
 // Passwords and phrases pass straight to the engine, which wipes its copies;
 // they never appear in an answer other than the one that asks for a phrase.
 #include "engine/recovery_phrase_file.h"
+#include "engine/support/engine_error.h"
 #include "host/core/engine_command_args.h"
-#include "sdk/error.h"
 
 namespace tavro::host {
 namespace {
@@ -17,7 +17,7 @@ std::vector<std::string> wordsArgument(const json& args) {
   std::vector<std::string> list;
   list.reserve(words.size());
   for (const json& word : words) {
-    if (!word.is_string()) throw Error("argument 'words' must be a list of strings");
+    if (!word.is_string()) throw engine::EngineError(engine::ErrorKind::InvalidInput, "argument 'words' must be a list of strings");
     list.push_back(word.get<std::string>());
   }
   return list;

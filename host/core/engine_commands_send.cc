@@ -1,8 +1,8 @@
 // Engine commands of sending: the fee estimate and the payment.
+#include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
 #include "host/core/engine_command_args.h"
 #include "sdk/amount.h"
-#include "sdk/error.h"
 
 namespace tavro::host {
 namespace {
@@ -15,7 +15,7 @@ using Awaitable = boost::asio::awaitable<json>;
 sdk::Tavi taviArgument(const json& args, const char* name) {
   const std::string& text = stringArgument(args, name);
   std::optional<uint64_t> value = sdk::parseDecimalU64(text);
-  if (!value) throw Error(std::string("argument '") + name + "' must be a decimal amount of tavi");
+  if (!value) throw engine::EngineError(engine::ErrorKind::InvalidInput, std::string("argument '") + name + "' must be a decimal amount of tavi");
   return *value;
 }
 

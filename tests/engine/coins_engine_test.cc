@@ -34,9 +34,10 @@ TEST(CoinsEngine, ReadsRefuseWithoutWalletOrAddress) {
   EXPECT_TRUE(f.node.utxoRequests.empty());
 }
 
-TEST(CoinsEngine, FetchEntriesAsksTheNodeForTheDaaOnceAndFilters) {
+TEST(CoinsEngine, FetchEntriesJudgesMaturityAtTheNodesCurrentDaa) {
   Fixture f;
   f.openAccount();
+  f.engine->mutableState().nodeDaa = 900;  // the last poll's score, long behind
   f.node.virtualDaa = 1015;
   f.node.utxos = {coinOf(kAddress, 1, 50, 1000), coinOf(kAddress, 2, 90, 15, true), coinOf(kAddress, 3, 70, 16, true),
                   coinOf(kAddress, 4, 50, 990)};
@@ -45,11 +46,13 @@ TEST(CoinsEngine, FetchEntriesAsksTheNodeForTheDaaOnceAndFilters) {
   EXPECT_EQ(idsOf(f.run(f.engine->fetchEntries(true))), (std::vector<int>{2, 4}));
   EXPECT_EQ(f.engine->state().nodeDaa, DaaScore{1015});
   EXPECT_EQ(f.node.serverInfoRequests, 1);
-  // Known DAA now: no second question; the lenient read keeps the young
-  // coin 1, ahead of the equal coin 4 as the node listed them.
-  EXPECT_EQ(idsOf(f.run(f.engine->fetchEntries())), (std::vector<int>{2, 1, 4}));
-  EXPECT_EQ(f.node.serverInfoRequests, 1);
-  ASSERT_EQ(f.node.utxoRequests.size(), 2u);
+  // Every read asks again: a block later coins 1 and 3 are old enough; 1
+  // stays ahead of the equal coin 4, as the node listed them.
+  f.node.virtualDaa = 1016;
+  EXPECT_EQ(idsOf(f.run(f.engine->fetchEntries(true))), (std::vector<int>{2, 3, 1, 4}));
+  EXPECT_EQ(idsOf(f.run(f.engine->fetchEntries())), (std::vector<int>{2, 3, 1, 4}));
+  EXPECT_EQ(f.node.serverInfoRequests, 3);
+  ASSERT_EQ(f.node.utxoRequests.size(), 3u);
   EXPECT_EQ(f.node.utxoRequests[0], (std::vector<std::string>{kAddress}));
 }
 

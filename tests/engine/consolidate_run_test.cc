@@ -75,9 +75,9 @@ class ScriptedLedger : public ConsolidateSteps {
       });
     }
     coins.push_back(newCoin(sum - TAVRO_MIN_FEE));
+    recorded.emplace_back("tx" + std::to_string(submission), sum);
     co_return "tx" + std::to_string(submission);
   }
-  void recordAccepted(const std::string& txid, Tavi inputSum) override { recorded.emplace_back(txid, inputSum); }
   bool escalateMaturity(std::string_view rejection) override {
     escalations.emplace_back(rejection);
     return escalateAnswer;

@@ -130,7 +130,7 @@ TEST(InferenceDevnet, RefusalsBeforeAnythingIsBuilt) {
   InferenceRequest blank{std::string(chatModel().key), " \n\t", 64};
   EXPECT_EQ(failure(blank), "Empty prompt.");
   InferenceRequest unknown{"no-such-model", "hello", 64};
-  EXPECT_EQ(failure(unknown), kUnknownModel);
+  EXPECT_EQ(failure(unknown), kUnknownModel.text);
   InferenceRequest tooLong{std::string(chatModel().key), std::string(4045, 'a'), 64};
   EXPECT_EQ(failure(tooLong), "[build] payload 4097 B exceeds MAX_AI_REQUEST_PAYLOAD_LEN 4096");
   EXPECT_TRUE(wallet.engine().readLocalActivity().empty());

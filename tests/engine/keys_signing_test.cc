@@ -110,7 +110,7 @@ TEST_F(SigningKeys, FailuresOfTheStoredPhraseArePassedOn) {
 }
 
 TEST_F(SigningKeys, NeedsTheSdk) {
-  EXPECT_EQ(messageOf([&] { fx.engine->deriveKeyMap(KeysFixture::kPassword); }), kSdkNotInitialized);
+  EXPECT_EQ(messageOf([&] { fx.engine->deriveKeyMap(KeysFixture::kPassword); }), kSdkNotInitialized.text);
 }
 
 TEST_F(SigningKeys, VerifyDerivationComparesReceiveKeyZeroWithTheActiveAddress) {

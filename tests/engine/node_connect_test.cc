@@ -107,7 +107,7 @@ TEST(NodeConnectionTest, FailsOnlyBeforeStartUp) {
         try {
           runToEnd(f.io, f.engine->testConnection("ws://127.0.0.1:23610", "devnet"));
         } catch (const Error& error) {
-          EXPECT_STREQ(error.what(), kSdkNotInitialized);
+          EXPECT_STREQ(error.what(), kSdkNotInitialized.text);
           throw;
         }
       },

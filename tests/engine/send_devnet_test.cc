@@ -114,8 +114,12 @@ TEST(SendDevnet, SigningWithAWrongKeyFailsInTheSignStage) {
   SigningKeyMap wrong;
   wrong.insert(wallet.address(), sdk::PrivateKey("3333333333333333333333333333333333333333333333333333333333333333"));
   std::vector<sdk::PaymentOutput> payment{{otherDevnetAddress(), kTvo}};
-  std::string failure = failureOf(
-      wallet, wallet.engine().buildSignSubmitSync(wallet.coins(), wallet.address(), payment, wrong, 0));
+  std::string failure;
+  try {
+    buildSignedTransaction(wallet.coins(), wallet.address(), payment, wrong.keys(), 0, "devnet");
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
   EXPECT_EQ(failure.rfind("[sign] ", 0), 0u) << failure;
   EXPECT_EQ(wallet.coins().size(), 2u);
 }

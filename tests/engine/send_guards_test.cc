@@ -1,8 +1,10 @@
-// The checks every send and consolidation makes before it touches keys or
-// the node, and the run record's stop and clear.
+// The checks every paying operation makes before it touches keys or the
+// node, and the run record's stop and clear.
 #include <gtest/gtest.h>
 
+#include "engine/support/engine_error.h"
 #include "engine_test_support.h"
+#include "inference/models.h"
 #include "sdk/keys.h"
 
 namespace tavro::engine {
@@ -28,6 +30,15 @@ class SendGuards : public ::testing::Test {
     s.synced = true;
   }
 
+  std::optional<EngineError> engineFailureOf(boost::asio::awaitable<void> operation) {
+    try {
+      runToEnd(fixture.io, std::move(operation));
+    } catch (const EngineError& error) {
+      return error;
+    }
+    return std::nullopt;
+  }
+
   template <typename T>
   std::string failureOf(boost::asio::awaitable<T> operation) {
     try {
@@ -43,29 +54,68 @@ class SendGuards : public ::testing::Test {
       sdk::PrivateKey("1111111111111111111111111111111111111111111111111111111111111111").toAddress("mainnet").toString();
 };
 
+// Every paying operation: a send, a consolidation, a public and a sealed
+// inference request.
+struct Spend {
+  const char* name;
+  std::function<boost::asio::awaitable<void>(WalletEngine&, const std::string& destination)> start;
+};
+
+boost::asio::awaitable<void> sendOne(WalletEngine& engine, const std::string& destination) {
+  co_await engine.send(destination, 1);
+}
+boost::asio::awaitable<void> consolidateAll(WalletEngine& engine, const std::string&) { co_await engine.consolidate(); }
+boost::asio::awaitable<void> askPublicly(WalletEngine& engine, const std::string&) {
+  // A named request: GCC 12 destroys a temporary argument of a co_await twice.
+  InferenceRequest request{std::string(inference::INFERENCE_MODELS[0].key), "hello", 64};
+  co_await engine.submitInference(std::move(request));
+}
+boost::asio::awaitable<void> askSealed(WalletEngine& engine, const std::string&) {
+  SealedInferenceRequest request;
+  request.seal = [](std::vector<SealOutpoint>) -> boost::asio::awaitable<std::string> { co_return std::string(); };
+  co_await engine.submitSealedInference(std::move(request));
+}
+
+const Spend kSpends[] = {
+    {"send", sendOne}, {"consolidate", consolidateAll}, {"inference", askPublicly}, {"sealed inference", askSealed}};
+
 TEST_F(SendGuards, RefusalsBeforeAnyWork) {
   struct Case {
     const char* name;
     std::function<void(EngineState&)> breakIt;
     std::string message;
+    ErrorKind kind;
   };
   const std::vector<Case> cases = {
-      {"no account", [](EngineState& s) { s.accountId.reset(); }, "Wallet is locked."},
-      {"no wallet", [](EngineState& s) { s.wallet.reset(); }, "Wallet is locked."},
-      {"disconnected", [](EngineState& s) { s.conn = ConnectionState::Connecting; }, "Connect to a synced node first."},
-      {"not synced", [](EngineState& s) { s.synced = false; }, "Connect to a synced node first."},
-      {"busy", [](EngineState& s) { s.txInFlight = true; }, "Another transaction is already in progress. Please wait."},
+      {"no account", [](EngineState& s) { s.accountId.reset(); }, "Wallet is locked.", ErrorKind::Locked},
+      {"no wallet", [](EngineState& s) { s.wallet.reset(); }, "Wallet is locked.", ErrorKind::Locked},
+      {"no secret", [](EngineState& s) { s.signingSecret.reset(); }, "Wallet is locked.", ErrorKind::Locked},
+      {"disconnected", [](EngineState& s) { s.conn = ConnectionState::Connecting; }, "Connect to a synced node first.",
+       ErrorKind::NotSynced},
+      {"not synced", [](EngineState& s) { s.synced = false; }, "Connect to a synced node first.", ErrorKind::NotSynced},
+      {"busy", [](EngineState& s) { s.txInFlight = true; }, "Another transaction is already in progress. Please wait.",
+       ErrorKind::Busy},
+      {"outcome unknown",
+       [](EngineState& s) { s.lostSubmissions["ab12"] = LostSubmission{"ab12", {}, {}}; },
+       "The outcome of transaction ab12 is not known yet. Wait until the wallet has checked it with the node before "
+       "sending again.",
+       ErrorKind::OutcomeUnknown},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    openConnected();
-    fixture.engine->buildWallet(NodeSettings{"ws://127.0.0.1:9", "mainnet"});
-    c.breakIt(fixture.engine->mutableState());
-    const bool busy = fixture.engine->state().txInFlight;
-    EXPECT_EQ(failureOf(fixture.engine->send(destination, 1)), c.message);
-    EXPECT_EQ(failureOf(fixture.engine->consolidate()), c.message);
-    EXPECT_EQ(fixture.engine->state().txInFlight, busy);  // a refusal leaves the guard as it was
-    fixture.engine->mutableState().txInFlight = false;
+    for (const Spend& spend : kSpends) {
+      SCOPED_TRACE(std::string(c.name) + " / " + spend.name);
+      openConnected();
+      fixture.engine->buildWallet(NodeSettings{"ws://127.0.0.1:9", "mainnet"});
+      c.breakIt(fixture.engine->mutableState());
+      const bool busy = fixture.engine->state().txInFlight;
+      std::optional<EngineError> failure = engineFailureOf(spend.start(*fixture.engine, destination));
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->what(), c.message);
+      EXPECT_EQ(failure->kind(), c.kind);
+      EXPECT_EQ(fixture.engine->state().txInFlight, busy);  // a refusal leaves the guard as it was
+      fixture.engine->mutableState().txInFlight = false;
+      fixture.engine->mutableState().lostSubmissions.clear();
+    }
   }
 }
 

@@ -54,10 +54,10 @@ DevnetWallet::DevnetWallet(std::vector<std::string> devnetArgs, std::string phra
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
     co_await timer.async_wait(boost::asio::use_awaitable);
   };
-  engine_ = std::make_unique<WalletEngine>(
-      io_.get_executor(), *store_,
-      EngineConfig{dir_.path(), "http://127.0.0.1:" + std::to_string(devnet_->httpPort()), sdk::KdfCost{1, 8}},
-      std::move(deps));
+  EngineConfig config{dir_.path(), "http://127.0.0.1:" + std::to_string(devnet_->httpPort()), sdk::KdfCost{1, 8}};
+  // The devnet answers in milliseconds; a stalled one is noticed sooner.
+  config.submitTimeout = std::chrono::seconds(10);
+  engine_ = std::make_unique<WalletEngine>(io_.get_executor(), *store_, std::move(config), std::move(deps));
 
   run(engine_->init());
   NodeSettings node{devnet_->rpcUrl(), "devnet"};

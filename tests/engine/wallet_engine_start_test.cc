@@ -125,7 +125,7 @@ TEST(WalletEngineInit, OperationsBeforeStartUpFailWithOneMessage) {
         try {
           f.engine->ensureWallet();
         } catch (const Error& e) {
-          EXPECT_STREQ(e.what(), kSdkNotInitialized);
+          EXPECT_STREQ(e.what(), kSdkNotInitialized.text);
           throw;
         }
       },
@@ -136,7 +136,7 @@ TEST(WalletEngineInit, OperationsBeforeStartUpFailWithOneMessage) {
       operation();
       ADD_FAILURE() << "should need the SDK";
     } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), kSdkNotInitialized);
+      EXPECT_STREQ(e.what(), kSdkNotInitialized.text);
     }
   }
   EXPECT_TRUE(f.builtWallets.empty());

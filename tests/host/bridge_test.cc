@@ -1,3 +1,5 @@
+#include "engine/support/engine_error.h"
+#include "engine/support/messages.h"
 #include "host/core/bridge.h"
 
 #include <gmock/gmock.h>
@@ -71,7 +73,9 @@ class BridgeTest : public ::testing::Test {
   Bridge bridge;
 };
 
-json errorAnswer(json id, const std::string& message) { return {{"id", id}, {"ok", false}, {"error", message}}; }
+json errorAnswer(json id, const std::string& message, const std::string& kind = "invalid_input") {
+  return {{"id", id}, {"ok", false}, {"error", message}, {"kind", kind}};
+}
 
 TEST_F(BridgeTest, UntrustedInputGetsAnErrorAnswer) {
   const std::pair<std::string, json> cases[] = {
@@ -104,7 +108,7 @@ TEST_F(BridgeTest, UntrustedInputGetsAnErrorAnswer) {
 
 TEST_F(BridgeTest, StartSequenceOverTheEngineChannel) {
   EXPECT_EQ(call(json{{"id", 1}, {"cmd", "engine.getStatus"}})["result"]["initialized"], false);
-  EXPECT_EQ(call(json{{"id", 2}, {"cmd", "engine.exists"}}), errorAnswer(2, engine::kSdkNotInitialized));
+  EXPECT_EQ(call(json{{"id", 2}, {"cmd", "engine.exists"}}), errorAnswer(2, engine::kSdkNotInitialized.text, "not_open"));
 
   EXPECT_EQ(call(json{{"id", 3}, {"cmd", "engine.init"}}), (json{{"id", 3}, {"ok", true}, {"result", nullptr}}));
   json status = call(json{{"id", 4}, {"cmd", "engine.getStatus"}})["result"];
@@ -143,10 +147,10 @@ TEST_F(BridgeTest, HostCommandsAreCheckedAgainstTheWindowGrant) {
 
   EXPECT_EQ(call(json{{"id", 1}, {"cmd", "save_escrow_cert"}, {"args", {{"cert", "abc"}}}}),
             (json{{"id", 1}, {"ok", true}, {"result", "abc"}}));
-  EXPECT_EQ(call(json{{"id", 2}, {"cmd", "dialog.save"}}), errorAnswer(2, commandRefusedMessage("dialog.save")));
-  EXPECT_EQ(call(json{{"id", 3}, {"cmd", "dialog"}}), errorAnswer(3, commandRefusedMessage("dialog")));
+  EXPECT_EQ(call(json{{"id", 2}, {"cmd", "dialog.save"}}), errorAnswer(2, commandRefusedMessage("dialog.save"), "not_permitted"));
+  EXPECT_EQ(call(json{{"id", 3}, {"cmd", "dialog"}}), errorAnswer(3, commandRefusedMessage("dialog"), "not_permitted"));
   for (const char* command : {"save_escrow_cert", "engine.getStatus", "engine.init"}) {
-    EXPECT_EQ(call(json{{"id", 4}, {"cmd", command}}, "popup"), errorAnswer(4, commandRefusedMessage(command)))
+    EXPECT_EQ(call(json{{"id", 4}, {"cmd", command}}, "popup"), errorAnswer(4, commandRefusedMessage(command), "not_permitted"))
         << command;
   }
   EXPECT_THAT(ran, ::testing::ElementsAre("save_escrow_cert"));
@@ -164,13 +168,18 @@ TEST_F(BridgeTest, HostCommandAnswersExactlyOnce) {
   keptResolve(true);
   keptResolve = nullptr;
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(json::parse(replies[0]), errorAnswer(1, "Could not save escrow.cert."));
+  EXPECT_EQ(json::parse(replies[0]), errorAnswer(1, "Could not save escrow.cert.", "failed"));
 
   bridge.registerHostCommand("save_escrow_cert", [](json, auto, auto) {});  // drops both
-  EXPECT_EQ(call(R"({"id":2,"cmd":"save_escrow_cert"})"), errorAnswer(2, "no answer from save_escrow_cert"));
+  EXPECT_EQ(call(R"({"id":2,"cmd":"save_escrow_cert"})"), errorAnswer(2, "no answer from save_escrow_cert", "failed"));
 
   bridge.registerHostCommand("save_escrow_cert", [](json, auto, auto) { throw Error("dialog failed"); });
-  EXPECT_EQ(call(R"({"id":3,"cmd":"save_escrow_cert"})"), errorAnswer(3, "dialog failed"));
+  EXPECT_EQ(call(R"({"id":3,"cmd":"save_escrow_cert"})"), errorAnswer(3, "dialog failed", "failed"));
+
+  // A library's own failure never reaches the page: its text may quote data.
+  bridge.registerHostCommand("save_escrow_cert", [](json, auto, auto) { throw std::out_of_range("abandon ability"); });
+  EXPECT_EQ(call(R"({"id":4,"cmd":"save_escrow_cert"})"),
+            errorAnswer(4, engine::kInternalFailure.text, "internal"));
 }
 
 // Collects pushes and lets the test wait for one that matches.

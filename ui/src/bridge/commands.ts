@@ -4,6 +4,7 @@
 
 import type { ConsolidateRun, EngineState, NodeSettings, TaviText } from './engine-state';
 import type { ConnectionState } from './engine-state';
+import type { ChatSent, WebMode } from './chat-state';
 
 type None = Record<string, never>;
 
@@ -226,6 +227,16 @@ export interface BridgeCommands {
   'engine.receivedEntries': Command<{ limit?: number }, ReceivedEntry[]>;
   'engine.clearLocalActivity': Command<None, null>;
 
+  'chat.open': Command<None, null>;
+  'chat.close': Command<None, null>;
+  'chat.select': Command<{ conversationId: string }, null>;
+  'chat.newChat': Command<None, null>;
+  'chat.delete': Command<{ conversationId: string }, null>;
+  'chat.setTier': Command<{ tier: number }, null>;
+  'chat.setWebMode': Command<{ mode: WebMode }, null>;
+  'chat.send': Command<{ text: string }, ChatSent>;
+  'chat.continue': Command<None, ChatSent>;
+
   save_escrow_cert: Command<{ cert: string }, boolean>;
 }
 
@@ -239,7 +250,7 @@ export type NoArgCommand = {
 }[CommandName];
 
 /** The host's own commands (everything not on the engine channel). */
-export type HostCommand = Exclude<CommandName, `engine.${string}`>;
+export type HostCommand = Exclude<CommandName, `engine.${string}` | `chat.${string}`>;
 
 /** Every command name, for the contract check (the compiler keeps this list
  *  equal to `BridgeCommands`). */
@@ -306,6 +317,15 @@ export const COMMAND_NAMES = {
   'engine.history': true,
   'engine.receivedEntries': true,
   'engine.clearLocalActivity': true,
+  'chat.open': true,
+  'chat.close': true,
+  'chat.select': true,
+  'chat.newChat': true,
+  'chat.delete': true,
+  'chat.setTier': true,
+  'chat.setWebMode': true,
+  'chat.send': true,
+  'chat.continue': true,
   save_escrow_cert: true,
 } as const satisfies Record<CommandName, true>;
 

@@ -3,6 +3,7 @@
 // text of unsigned 64-bit integers.
 
 import type { MarketTicker } from '../format/usd';
+import type { ChatState } from './chat-state';
 
 export type ConnectionState = 'disconnected' | 'connecting' | 'connected';
 
@@ -82,6 +83,8 @@ export interface EngineState {
   activateError: string | null;
   eventCount: number;
   lastEventTypes: string[];
+  /** The chat session; null while the chat is closed. */
+  chat: ChatState | null;
 }
 
 /** Every member of the snapshot, for the contract check against the native
@@ -115,6 +118,7 @@ export const SNAPSHOT_MEMBERS = {
   activateError: true,
   eventCount: true,
   lastEventTypes: true,
+  chat: true,
 } as const satisfies Record<keyof EngineState, true>;
 
 /** What the page shows before the first snapshot arrives: a locked engine
@@ -148,4 +152,5 @@ export const INITIAL_ENGINE_STATE: EngineState = {
   activateError: null,
   eventCount: 0,
   lastEventTypes: [],
+  chat: null,
 };

@@ -10,6 +10,7 @@ import { connectBridge } from './transports';
 
 export * from './commands';
 export * from './engine-state';
+export * from './chat-state';
 export { BridgeError, ERROR_KINDS, errorText, type ErrorKind } from './errors';
 export { BridgeClient, type CallArgs } from './client';
 

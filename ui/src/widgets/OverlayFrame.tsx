@@ -6,7 +6,8 @@
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import './widgets.css';
 
-export type OverlaySize = 'sm' | 'md' | 'lg';
+/** 'full' covers the whole window (a full-window layer such as the chat). */
+export type OverlaySize = 'sm' | 'md' | 'lg' | 'full';
 
 export interface OverlayFrameProps {
   title: string;

@@ -2,6 +2,7 @@
 // line here: its name and how it is drawn from what the root hands over.
 import type { ReactNode } from 'react';
 import type { NodeSettings } from '../../bridge';
+import { ChatScreen } from '../chat/ChatScreen';
 import { ConsolidateScreen } from '../coins/ConsolidateScreen';
 import { ReceiveScreen } from '../receive/ReceiveScreen';
 import { SendForm } from '../send/SendForm';
@@ -33,4 +34,5 @@ export const OVERLAYS: Partial<Record<OverlayName, (root: OverlayContext) => Rea
   receive: (root) => <ReceiveScreen onClose={root.close} />,
   consolidate: (root) => <ConsolidateScreen onClose={root.close} />,
   addresses: (root) => <WalletsScreen onClose={root.close} />,
+  chat: (root) => <ChatScreen onClose={root.close} />,
 };

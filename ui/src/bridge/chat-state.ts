@@ -1,0 +1,90 @@
+// The chat as the engine's chat session shows it: the `chat` member of the
+// state snapshot (null while the chat is closed). Times are ms since the
+// epoch; amounts are decimal text of tavi. No key or seed ever crosses.
+
+export type ChatMessageStatus = 'pending' | 'answered' | 'failed';
+
+export type WebMode = 'auto' | 'on' | 'off';
+
+/** A web result that went into a message's prompt. */
+export interface ChatSource {
+  title: string;
+  url: string;
+}
+
+/** One paid, sealed request and its outcome. */
+export interface ChatMessage {
+  /** The request's transaction id. */
+  id: string;
+  question: string;
+  model: string;
+  modelName: string;
+  maxTokens: number;
+  costTavi: string;
+  sentAt: number;
+  status: ChatMessageStatus;
+  /** The opened answer, ticker-corrected; null until answered. */
+  answer: string | null;
+  answeredAt: number | null;
+  responder: string | null;
+  error: string | null;
+  /** Earlier exchanges that went into the prompt. */
+  contextUsed: number;
+  /** Miners the request was sealed to. */
+  recipients: number;
+  factsBytes: number | null;
+  sources: ChatSource[] | null;
+  /** The answer looks cut at its token cap (it may be continued). */
+  looksCut: boolean;
+}
+
+export interface ChatConversation {
+  id: string;
+  title: string;
+  createdAt: number;
+  updatedAt: number;
+  messages: ChatMessage[];
+}
+
+/** One model tier of the picker. */
+export interface ChatTier {
+  tier: number;
+  model: string;
+  modelName: string;
+  rewardTavi: string;
+  costTavi: string;
+  /** Distinct miners of the tier; null while no miner list has arrived. */
+  miners: number | null;
+}
+
+export interface ChatState {
+  keyError: string | null;
+  /** The chat address (never a key). */
+  address: string | null;
+  loaded: boolean;
+  /** Most recently updated first. */
+  conversations: ChatConversation[];
+  selectedId: string | null;
+  tier: number;
+  tierPicked: boolean;
+  tiers: ChatTier[];
+  /** Decimal DAA score from which private inference applies. */
+  activationDaa: string;
+  privateActive: boolean;
+  sending: boolean;
+  searching: boolean;
+  errorLine: string | null;
+  webMode: WebMode;
+  relayHost: string;
+  /** Request pages are explorerBase + "/tx/" + id. */
+  explorerBase: string;
+  /** Time of the last answer poll. */
+  tick: number | null;
+}
+
+/** What `chat.send` and `chat.continue` answer once the engine took the
+ *  request. */
+export interface ChatSent {
+  txId: string;
+  conversationId: string;
+}

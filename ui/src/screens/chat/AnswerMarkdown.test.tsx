@@ -1,0 +1,152 @@
+import { cleanup, render } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { AnswerMarkdown } from './AnswerMarkdown';
+import { nestingDepth } from './nesting-depth';
+import { safeLinkTarget } from './safe-link';
+
+afterEach(cleanup);
+
+function draw(text: string): HTMLElement {
+  return render(<AnswerMarkdown text={text} />).container;
+}
+
+/** Every way the drawn answer could run code or leave the app unchecked. */
+function dangers(root: HTMLElement): string[] {
+  const found: string[] = [];
+  for (const element of root.querySelectorAll('*')) {
+    const tag = element.tagName.toLowerCase();
+    if (['script', 'iframe', 'object', 'embed', 'style', 'img', 'svg', 'form', 'base', 'meta', 'link'].includes(tag)) {
+      found.push(`<${tag}>`);
+    }
+    for (const attribute of element.attributes) {
+      if (/^on/i.test(attribute.name)) found.push(`${tag}[${attribute.name}]`);
+      if (['href', 'src', 'action', 'formaction', 'xlink:href'].includes(attribute.name.toLowerCase())) {
+        if (!/^(https?|ircs?|mailto|xmpp):/i.test(attribute.value)) found.push(`${tag}[${attribute.name}=${attribute.value}]`);
+      }
+    }
+  }
+  return found;
+}
+
+describe('an answer drawn from a miner', () => {
+  it.each([
+    ['script tag', '<script>window.pwned = 1</script> after', '<script>window.pwned = 1</script>'],
+    ['image with onerror', 'see <img src=x onerror="window.pwned=1">', '<img src=x onerror="window.pwned=1">'],
+    ['html block', '<div onclick="window.pwned=1">\n\nclick me\n\n</div>', '<div onclick="window.pwned=1">'],
+    ['iframe', '<iframe src="javascript:alert(1)"></iframe>', '<iframe src="javascript:alert(1)"></iframe>'],
+    ['svg with onload', '<svg onload="window.pwned=1"/>', '<svg onload="window.pwned=1"/>'],
+  ])('shows raw HTML as text: %s', (_case, answer, shown) => {
+    const root = draw(answer);
+    expect(dangers(root)).toEqual([]);
+    expect(root.textContent).toContain(shown);
+    expect((window as { pwned?: number }).pwned).toBeUndefined();
+  });
+
+  it.each([
+    ['[a](javascript:alert(1))'],
+    ['[a](JaVaScRiPt:alert(1))'],
+    ['[a](&#106;avascript:alert(1))'],
+    ['[a](&#x6A;&#x61;vascript&#58;alert(1))'],
+    ['[a](<java script:alert(1)>)'],
+    ['[a](<java\tscript:alert(1)>)'],
+    ['[a]( javascript:alert(1) )'],
+    ['[a](data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==)'],
+    ['[a](DATA:text/html,<script>alert(1)</script>)'],
+    ['[a](vbscript:msgbox(1))'],
+    ['[a](file:///etc/passwd)'],
+    ['[a](/index.html?token=1)'],
+    ['[a](#top)'],
+    ['[a][r]\n\n[r]: javascript:alert(1)'],
+    ['<javascript:alert(1)>'],
+    ['![a](javascript:alert(1))'],
+    ['![a](data:image/png;base64,AAAA)'],
+  ])('drops the target of %s', (answer) => {
+    const root = draw(answer);
+    expect(dangers(root)).toEqual([]);
+    expect(root.querySelector('a')).toBeNull();
+    expect(root.textContent).toMatch(/a|javascript/);
+  });
+
+  it.each([
+    ['[site](https://example.org/a?b=c)', 'https://example.org/a?b=c'],
+    ['[HTTP](HTTP://EXAMPLE.ORG)', 'HTTP://EXAMPLE.ORG'],
+    ['www.example.org', 'http://www.example.org'],
+    ['<mailto:someone@example.org>', 'mailto:someone@example.org'],
+    ['[chat](irc://irc.example.org/tavro)', 'irc://irc.example.org/tavro'],
+    ['[x](xmpp:someone@example.org)', 'xmpp:someone@example.org'],
+    ['![chart](https://example.org/c.png)', 'https://example.org/c.png'],
+  ])('keeps %s as a link opened in the browser', (answer, href) => {
+    const link = draw(answer).querySelector('a')!;
+    expect(link.getAttribute('href')).toBe(href);
+    expect(link.getAttribute('target')).toBe('_blank');
+    expect(link.getAttribute('rel')).toBe('noopener noreferrer');
+  });
+
+  it('formats the common extensions: table, strikethrough, task list, code', () => {
+    const root = draw(
+      '## Fees\n\n| tier | cost |\n|---|---:|\n| 0 | 0.8 |\n\n~~old~~ new\n\n- [x] sealed\n- [ ] answered\n\n```\nlet a = 1;\n```',
+    );
+    expect(root.querySelector('h2')?.textContent).toBe('Fees');
+    expect(root.querySelectorAll('.md-table-frame table td')).toHaveLength(2);
+    expect(root.querySelector('del')?.textContent).toBe('old');
+    const boxes = root.querySelectorAll<HTMLInputElement>('input[type="checkbox"]');
+    expect([...boxes].map((box) => [box.checked, box.disabled])).toEqual([
+      [true, true],
+      [false, true],
+    ]);
+    expect(root.querySelector('pre code')?.textContent).toBe('let a = 1;\n');
+  });
+
+  it.each([
+    ['a 1 MB answer', 'word '.repeat(200_000) + 'END', 'END'],
+    ['a table of 5,000 rows', `| n | v |\n|---|---|\n${Array.from({ length: 5000 }, (_, i) => `| ${i} | v${i} |`).join('\n')}`, 'v4999'],
+    ['lists nested 30 deep', Array.from({ length: 30 }, (_, i) => `${'  '.repeat(i)}- level ${i}`).join('\n'), 'level 29'],
+    ['lists nested 500 deep', Array.from({ length: 500 }, (_, i) => `${'  '.repeat(i)}- level ${i}`).join('\n'), 'level 499'],
+    ['quotes nested 5,000 deep', `${'>'.repeat(5000)} deepest`, 'deepest'],
+    ['quotes nested 100,000 deep', `${'> '.repeat(100_000)}deepest`, 'deepest'],
+    ['invalid Markdown', '**bold _both* ends_ [link]( `tick ``` |a|\n|-|\n<<<>>> &#xFFFFFFF; &bogus;', 'tick'],
+  ])('draws %s without failing', (_case, answer, last) => {
+    const root = draw(answer);
+    expect(dangers(root)).toEqual([]);
+    expect(root.textContent).toContain(last);
+  });
+});
+
+describe('nesting', () => {
+  it('formats nesting up to 32 levels and shows deeper answers as plain text', () => {
+    const nested = (depth: number) => Array.from({ length: depth }, (_, i) => `${'  '.repeat(i)}- l${i}`).join('\n');
+    expect(draw(nested(33)).querySelectorAll('ul')).toHaveLength(33);
+    const deep = draw(`${nested(34)}\n\n**kept**`);
+    expect(deep.querySelector('ul')).toBeNull();
+    expect(deep.textContent).toContain('**kept**');
+  });
+
+  it.each([
+    ['plain prose', 'One line.\nTwo lines.', 0],
+    ['a quote in a quote', '> > quoted', 2],
+    ['indented list', '- a\n    - b\n        - c', 4],
+    ['tab indentation', '\t\t- x', 4],
+    ['code inside a fence is not counted', '```\n' + ' '.repeat(200) + 'x\n```\nafter', 0],
+    ['an unclosed fence hides the rest', '```\n' + '>'.repeat(99), 0],
+  ])('%s', (_case, text, depth) => {
+    expect(nestingDepth(text)).toBe(depth);
+  });
+});
+
+describe('link targets', () => {
+  it.each([
+    ['https://a.example/x', 'https://a.example/x'],
+    ['mailto:a@b.example', 'mailto:a@b.example'],
+    ['IRCS://irc.example', 'IRCS://irc.example'],
+    ['javascript:alert(1)', ''],
+    ['jav&#x09;ascript:alert(1)', ''],
+    ['\u0000javascript:alert(1)', ''],
+    ['ftp://files.example', ''],
+    ['relative/path:with-colon', ''],
+    ['?q=a:b', ''],
+    ['//evil.example/x', ''],
+    ['', ''],
+  ])('%j → %j', (url, kept) => {
+    expect(safeLinkTarget(url)).toBe(kept);
+  });
+});
