@@ -32,6 +32,7 @@ http::response<http::string_body> toBeast(const HttpResponse& response, unsigned
   out.set(http::field::server, "tavro-devnet");
   out.set(http::field::content_type, response.contentType);
   out.set(http::field::cache_control, "no-store");
+  for (const auto& [name, value] : response.headers) out.set(name, value);
   out.keep_alive(keepAlive);
   out.body() = response.body;
   out.prepare_payload();

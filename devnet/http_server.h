@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavro::devnet {
 
@@ -24,6 +26,7 @@ struct HttpResponse {
   unsigned status = 200;
   std::string contentType = "application/json";
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and length
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

@@ -109,7 +109,7 @@ asio::awaitable<std::optional<sdk::Bytes>> RpcService::dispatch(RpcSession& sess
     case RpcMethod::GetServerInfo:
       co_return co_await rpc::answer<GetServerInfoRequest>(request, [&](GetServerInfoRequest) {
         return ready(GetServerInfoResponse{true, chain_.virtualDaaScore(), true,
-                                           std::string("tavro-devnet ") + build::kVersion,
+                                           std::string(build::kVersion),
                                            chain_.params().networkId});
       });
     case RpcMethod::GetUtxosByAddresses:

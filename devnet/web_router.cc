@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "devnet/explorer_api.h"
+#include "devnet/faucet.h"
 #include "devnet/node.h"
 #include "devnet/search_corpus.h"
+#include "devnet/web_text.h"
 #include "inference/sealed_envelope.h"
 #include "sdk/address.h"
 #include "sdk/error.h"
@@ -25,30 +27,6 @@ struct Target {
   std::map<std::string, std::string> query;
 };
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decoding; `plusIsSpace` for query components. Throws on a broken escape.
-std::string urlDecode(std::string_view text, bool plusIsSpace) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%') {
-      if (i + 2 >= text.size()) throw Error("broken percent escape");
-      int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) throw Error("broken percent escape");
-      out.push_back(static_cast<char>(hi * 16 + lo));
-      i += 2;
-    } else {
-      out.push_back(plusIsSpace && text[i] == '+' ? ' ' : text[i]);
-    }
-  }
-  return out;
-}
-
 Target parseTarget(std::string_view target) {
   Target out;
   size_t q = target.find('?');
@@ -60,19 +38,7 @@ Target parseTarget(std::string_view target) {
     if (slash > pos) out.segments.push_back(urlDecode(path.substr(pos, slash - pos), false));
     pos = slash + 1;
   }
-  if (q != std::string_view::npos) {
-    std::string_view rest = target.substr(q + 1);
-    while (!rest.empty()) {
-      size_t amp = rest.find('&');
-      std::string_view pair = rest.substr(0, amp);
-      size_t eq = pair.find('=');
-      std::string key = urlDecode(pair.substr(0, eq), true);
-      std::string value = eq == std::string_view::npos ? "" : urlDecode(pair.substr(eq + 1), true);
-      out.query.try_emplace(std::move(key), std::move(value));
-      if (amp == std::string_view::npos) break;
-      rest = rest.substr(amp + 1);
-    }
-  }
+  if (q != std::string_view::npos) out.query = parseFormFields(target.substr(q + 1));
   return out;
 }
 
@@ -99,21 +65,6 @@ std::string isoUtcNow() {
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
   char out[40];
   std::snprintf(out, sizeof out, "%s.%03uZ", text, static_cast<unsigned>(ms % 1000));
-  return out;
-}
-
-std::string htmlEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
   return out;
 }
 
@@ -279,6 +230,7 @@ HttpResponse routeWebRequest(Node& node, const HttpRequest& request) {
   }
   const auto& s = target.segments;
   if (!s.empty() && s[0] == "devnet") return adminRoute(node, request, target);
+  if (isFaucetPath(s)) return faucetRoute(node, request, s);
 
   auto now = Clock::now();
   if (node.faults().isActive(FaultMode::Http503, now)) return errorResponse(503, "service unavailable");

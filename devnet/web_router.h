@@ -1,7 +1,7 @@
 // Routes the devnet's web requests: the IPFS gateway, the explorer and AI
-// reads, the search relay, the transaction page and the /devnet/ controls.
-// Unknown paths answer 404 with a JSON `error`; web faults apply to
-// everything outside /devnet/.
+// reads, the search relay, the transaction page, the faucet (devnet/faucet.h)
+// and the /devnet/ controls. Unknown paths answer 404 with a JSON `error`;
+// web faults apply to everything but the faucet and /devnet/.
 #pragma once
 
 #include "devnet/http_server.h"

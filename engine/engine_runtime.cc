@@ -37,8 +37,10 @@ EngineRuntime::EngineRuntime(EngineRuntimeOptions options)
       store_(std::make_unique<KeyValueStore>(dataDir_ / "store.db")),
       engine_(std::make_unique<WalletEngine>(
           io_.get_executor(), *store_,
-          EngineConfig{dataDir_, options.devnetWebOrigin.empty() ? std::string(build::kDevnetWebOrigin)
-                                                                 : std::move(options.devnetWebOrigin)},
+          EngineConfig{dataDir_,
+                       options.devnetWebOrigin.empty() ? std::string(build::kDevnetWebOrigin)
+                                                       : std::move(options.devnetWebOrigin),
+                       sdk::kStoredPhraseKdfCost, options.fallbackNode.value_or(defaultNode())},
           std::move(options.dependencies))),
       work_(boost::asio::make_work_guard(io_)),
       thread_([this] {

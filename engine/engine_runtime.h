@@ -30,6 +30,8 @@ struct EngineRuntimeOptions {
   std::filesystem::path dataDir;
   // Web services and IPFS gateway of the devnet; empty: the build setting.
   std::string devnetWebOrigin;
+  // The node when none is stored; none: the mainnet preset.
+  std::optional<NodeSettings> fallbackNode;
   EngineDependencies dependencies;
 };
 

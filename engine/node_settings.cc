@@ -30,11 +30,10 @@ const std::map<std::string, NodeSettings>& nodePresets() {
 
 const NodeSettings& defaultNode() { return nodePresets().at("mainnet"); }
 
-NodeSettings loadNodeSettings(KeyValueStore& store) {
-  const NodeSettings& preset = defaultNode();
+NodeSettings loadNodeSettings(KeyValueStore& store, const NodeSettings& fallback) {
   nlohmann::json stored = store.readJson(kNodeSettingsKey);
-  if (stored.is_null()) return preset;
-  return {nonEmptyText(stored, "url", preset.url), nonEmptyText(stored, "networkId", preset.networkId)};
+  if (stored.is_null()) return fallback;
+  return {nonEmptyText(stored, "url", fallback.url), nonEmptyText(stored, "networkId", fallback.networkId)};
 }
 
 void saveNodeSettings(KeyValueStore& store, const NodeSettings& settings) {

@@ -29,9 +29,9 @@ const NodeSettings& defaultNode();
 
 inline constexpr char kNodeSettingsKey[] = "tavro.node";
 
-// The stored settings: absent or unparsable → a copy of the mainnet preset;
-// an empty or non-text `url` / `networkId` falls back to the preset's member.
-NodeSettings loadNodeSettings(KeyValueStore& store);
+// The stored settings: absent or unparsable → a copy of `fallback`; an empty
+// or non-text `url` / `networkId` falls back to the fallback's member.
+NodeSettings loadNodeSettings(KeyValueStore& store, const NodeSettings& fallback = defaultNode());
 
 // Stores the settings as JSON; a store failure is passed on (tavro::Error).
 void saveNodeSettings(KeyValueStore& store, const NodeSettings& settings);

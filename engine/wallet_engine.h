@@ -81,6 +81,8 @@ struct EngineConfig {
   std::string devnetWebOrigin;     // web services and IPFS gateway on devnet
   // Argon2id cost of new stored recovery-phrase copies; tests lower it.
   sdk::KdfCost storedPhraseKdfCost = sdk::kStoredPhraseKdfCost;
+  // The node loadNodeSettings offers when none is stored.
+  NodeSettings fallbackNode = defaultNode();
   // How long a submission waits for the node's answer; tests lower it.
   std::chrono::milliseconds submitTimeout{60000};
 };

@@ -70,23 +70,36 @@ std::string decompress(const AssetEntry& entry) {
 }  // namespace
 
 AssetResponse serveAsset(std::span<const AssetEntry> table, std::string_view requestPath) {
+  return serveAssetFrom(tableAssets(table), requestPath);
+}
+
+AssetLookup tableAssets(std::span<const AssetEntry> table) {
+  return [table](const std::string& key) -> std::optional<std::string> {
+    const AssetEntry* entry = find(table, key);
+    if (entry == nullptr) return std::nullopt;
+    return decompress(*entry);
+  };
+}
+
+AssetResponse serveAssetFrom(const AssetLookup& lookup, std::string_view requestPath) {
   requestPath = requestPath.substr(0, requestPath.find_first_of("?#"));
   if (requestPath.ends_with('/')) requestPath.remove_suffix(1);
   std::string path = percentDecode(requestPath);
   if (path.empty()) path = "/index.html";
   if (!path.starts_with('/')) path.insert(0, 1, '/');
 
-  const AssetEntry* entry = nullptr;
+  AssetResponse response;
   for (const std::string& candidate :
        {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
-    if ((entry = find(table, candidate)) != nullptr) break;
+    if (std::optional<std::string> body = lookup(candidate)) {
+      response.key = candidate;
+      response.body = std::move(*body);
+      break;
+    }
   }
-  if (entry == nullptr) throw Error("asset not found: " + path);
+  if (response.key.empty()) throw Error("asset not found: " + path);
 
-  AssetResponse response;
-  response.key = entry->key;
-  response.contentType = contentTypeFor(entry->key);
-  response.body = decompress(*entry);
+  response.contentType = contentTypeFor(response.key);
   if (response.key.ends_with(".html")) response.contentSecurityPolicy = contentSecurityPolicyText();
   return response;
 }

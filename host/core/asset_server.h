@@ -1,6 +1,7 @@
 // Answers the page's requests on the application origin from an asset table.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,18 @@ struct AssetResponse {
 // the page. Throws tavro::Error when not even "/index.html" exists or when the
 // stored bytes do not decompress.
 AssetResponse serveAsset(std::span<const AssetEntry> table, std::string_view requestPath);
+
+// The served bytes of one key (a path beginning with "/"), or nothing when
+// the source has no such file. May throw tavro::Error to refuse the request.
+using AssetLookup = std::function<std::optional<std::string>(const std::string& key)>;
+
+// The same request rules as above over any source of files (the development
+// server's assets folder).
+AssetResponse serveAssetFrom(const AssetLookup& lookup, std::string_view requestPath);
+
+// A lookup over an asset table, decompressing the entry it finds. The table's
+// storage must outlive the lookup.
+AssetLookup tableAssets(std::span<const AssetEntry> table);
 
 // The content security policy of the page: eleven directives separated by
 // "; ", the web-service origins taken from the build settings. We inject no

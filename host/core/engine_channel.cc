@@ -51,7 +51,7 @@ void addLifecycleCommands(EngineCommandTable& commands) {
     co_return co_await engine.exists();
   };
   commands["engine.loadNodeSettings"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine::toJson(engine::loadNodeSettings(engine.store()));
+    co_return engine::toJson(engine::loadNodeSettings(engine.store(), engine.config().fallbackNode));
   };
   commands["engine.saveNodeSettings"] = [](WalletEngine& engine, const json& args) -> Awaitable {
     engine::saveNodeSettings(engine.store(), nodeSettingsArgument(args));

@@ -18,6 +18,7 @@
 
 #include "host/core/asset_server.h"
 #include "host/core/permissions.h"
+#include "host/dev/replay_stream.h"
 #include "sdk/error.h"
 
 namespace tavro::host {
@@ -61,12 +62,12 @@ bool constantTimeEquals(std::string_view given, const std::string& expected) {
 }  // namespace
 
 struct DevServer::State : std::enable_shared_from_this<State> {
-  State(asio::io_context& io, Bridge& bridge, std::span<const AssetEntry> assets, std::string token)
-      : io(io), bridge(bridge), assets(assets), token(std::move(token)), acceptor(std::make_unique<tcp::acceptor>(io)) {}
+  State(asio::io_context& io, Bridge& bridge, AssetLookup assets, std::string token)
+      : io(io), bridge(bridge), assets(std::move(assets)), token(std::move(token)), acceptor(std::make_unique<tcp::acceptor>(io)) {}
 
   asio::io_context& io;
   Bridge& bridge;
-  std::span<const AssetEntry> assets;
+  AssetLookup assets;
   std::string token;
   // Owned here but destroyed by ~DevServer on the server's thread: State
   // itself may be released last by the engine thread.
@@ -110,7 +111,7 @@ struct DevServer::State : std::enable_shared_from_this<State> {
     }
     AssetResponse asset;
     try {
-      asset = serveAsset(assets, pathOf(request.target()));
+      asset = serveAssetFrom(assets, pathOf(request.target()));
     } catch (const std::exception& error) {
       return plainResponse(request, http::status::not_found, std::string(error.what()) + "\n");
     }
@@ -153,7 +154,7 @@ struct DevServer::State : std::enable_shared_from_this<State> {
                                        asio::use_awaitable);
             break;
           }
-          co_await serveBridge(connection, std::move(request));
+          co_await serveBridge(connection, std::move(request), std::move(buffer));
           break;
         }
         auto response = isBridge ? plainResponse(request, http::status::bad_request, "expected a WebSocket\n")
@@ -169,10 +170,10 @@ struct DevServer::State : std::enable_shared_from_this<State> {
 
   // One page's bridge: its requests in, answers and state pushes out.
   struct BridgeSession {
-    explicit BridgeSession(std::shared_ptr<beast::tcp_stream> connection)
-        : connection(std::move(connection)), ws(*this->connection) {}
+    BridgeSession(std::shared_ptr<beast::tcp_stream> connection, beast::flat_buffer pending)
+        : connection(std::move(connection)), ws(*this->connection, std::move(pending)) {}
     std::shared_ptr<beast::tcp_stream> connection;
-    websocket::stream<beast::tcp_stream&> ws;
+    websocket::stream<ReplayStream> ws;
     std::deque<std::string> outbox;
     bool writing = false;
     bool closed = false;
@@ -213,8 +214,8 @@ struct DevServer::State : std::enable_shared_from_this<State> {
   }
 
   asio::awaitable<void> serveBridge(std::shared_ptr<beast::tcp_stream> connection,
-                                    http::request<http::string_body> request) {
-    auto session = std::make_shared<BridgeSession>(std::move(connection));
+                                    http::request<http::string_body> request, beast::flat_buffer pending) {
+    auto session = std::make_shared<BridgeSession>(std::move(connection), std::move(pending));
     session->connection->expires_never();
     session->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     session->ws.read_message_max(kMaxWebSocketMessageBytes);
@@ -249,9 +250,8 @@ struct DevServer::State : std::enable_shared_from_this<State> {
   }
 };
 
-DevServer::DevServer(asio::io_context& io, Bridge& bridge, std::span<const AssetEntry> assets, std::string token,
-                     uint16_t port)
-    : state_(std::make_shared<State>(io, bridge, assets, std::move(token))) {
+DevServer::DevServer(asio::io_context& io, Bridge& bridge, AssetLookup assets, std::string token, uint16_t port)
+    : state_(std::make_shared<State>(io, bridge, std::move(assets), std::move(token))) {
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
   boost::system::error_code error;
   tcp::acceptor& acceptor = *state_->acceptor;

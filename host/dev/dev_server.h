@@ -1,4 +1,4 @@
-// The development server: the embedded front-end over HTTP and the bridge
+// The development server: the front-end over HTTP and the bridge
 // over one WebSocket, on 127.0.0.1 only, guarded by a per-run token and an
 // Origin check. A build tool; never part of the shipped program.
 #pragma once
@@ -7,10 +7,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 
-#include "host/core/asset_table.h"
+#include "host/core/asset_server.h"
 #include "host/core/bridge.h"
 
 namespace tavro::host {
@@ -18,9 +17,9 @@ namespace tavro::host {
 class DevServer {
  public:
   // Binds 127.0.0.1:`port` (0: a free port) on `io`. Throws tavro::Error when
-  // the port cannot be bound. `bridge` must outlive the server.
-  DevServer(boost::asio::io_context& io, Bridge& bridge, std::span<const AssetEntry> assets, std::string token,
-            uint16_t port);
+  // the port cannot be bound. `bridge` must outlive the server. `assets`
+  // supplies the front-end's files (the embedded table or a folder).
+  DevServer(boost::asio::io_context& io, Bridge& bridge, AssetLookup assets, std::string token, uint16_t port);
   ~DevServer();
 
   uint16_t port() const;

@@ -2,6 +2,12 @@
 // on 127.0.0.1, for development and end-to-end tests.
 //
 //   tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]
+//                    [--assets-dir DIR] [--default-node URL --default-network ID]
+//
+// --assets-dir serves a front-end build from that folder (say ui/dist) in
+// place of the embedded table, so UI changes show without relinking.
+// --default-node and --default-network name the node the page is offered
+// when the data folder stores none (the demo points it at the devnet).
 //
 // Prints "listening on http://127.0.0.1:PORT/?token=TOKEN" once ready;
 // SIGINT and SIGTERM stop it.
@@ -19,7 +25,9 @@
 #include "engine/engine_runtime.h"
 #include "host/core/asset_table.h"
 #include "host/core/bridge.h"
+#include "host/core/default_node.h"
 #include "host/core/escrow_cert_save.h"
+#include "host/core/asset_folder.h"
 #include "host/dev/dev_server.h"
 #include "sdk/error.h"
 #include "tavro/build_settings.h"
@@ -29,14 +37,18 @@ namespace {
 using tavro::Error;
 
 struct Options {
+  bool help = false;
   uint16_t port = 1420;
   std::filesystem::path dataDir;
   std::string token;
   std::string devnetWeb = tavro::build::kDevnetWebOrigin;
+  std::filesystem::path assetsDir;  // empty: the embedded table
+  std::optional<tavro::engine::NodeSettings> defaultNode;  // none: the mainnet preset
 };
 
 constexpr char kUsage[] =
-    "usage: tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]\n";
+    "usage: tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]\n"
+    "                        [--assets-dir DIR] [--default-node URL --default-network ID]\n";
 
 bool isTokenText(const std::string& token) {
   if (token.empty() || token.size() > 256) return false;
@@ -48,8 +60,13 @@ bool isTokenText(const std::string& token) {
 
 Options parseOptions(int argc, char** argv) {
   Options options;
+  std::string defaultNodeUrl, defaultNetworkId;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
+    if (name == "--help") {
+      options.help = true;
+      return options;
+    }
     if (i + 1 >= argc) throw Error("missing value for " + name);
     std::string value = argv[++i];
     if (name == "--port") {
@@ -69,9 +86,22 @@ Options parseOptions(int argc, char** argv) {
         throw Error("the devnet web origin must start with http:// or https://");
       }
       options.devnetWeb = value;
+    } else if (name == "--assets-dir") {
+      if (value.empty()) throw Error("--assets-dir needs a folder");
+      options.assetsDir = value;
+    } else if (name == "--default-node") {
+      defaultNodeUrl = value;
+    } else if (name == "--default-network") {
+      defaultNetworkId = value;
     } else {
       throw Error("unknown option " + name);
     }
+  }
+  if (!defaultNodeUrl.empty() || !defaultNetworkId.empty()) {
+    if (defaultNodeUrl.empty() || defaultNetworkId.empty()) {
+      throw Error("--default-node and --default-network go together");
+    }
+    options.defaultNode = tavro::host::parseDefaultNode(defaultNodeUrl, defaultNetworkId);
   }
   return options;
 }
@@ -85,9 +115,13 @@ std::string randomToken() {
 }
 
 int run(const Options& options) {
+  // A wrong folder stops the start before the engine touches the data folder.
+  tavro::host::AssetLookup assets = options.assetsDir.empty() ? tavro::host::tableAssets(tavro::host::embeddedAssets())
+                                                              : tavro::host::folderAssets(options.assetsDir);
   tavro::engine::EngineRuntimeOptions runtimeOptions;
   runtimeOptions.dataDir = options.dataDir;
   runtimeOptions.devnetWebOrigin = options.devnetWeb;
+  runtimeOptions.fallbackNode = options.defaultNode;
   tavro::engine::EngineRuntime runtime(std::move(runtimeOptions));
 
   tavro::host::Bridge bridge(runtime);
@@ -111,7 +145,7 @@ int run(const Options& options) {
 
   boost::asio::io_context io;
   std::string token = options.token.empty() ? randomToken() : options.token;
-  tavro::host::DevServer server(io, bridge, tavro::host::embeddedAssets(), token, options.port);
+  tavro::host::DevServer server(io, bridge, std::move(assets), token, options.port);
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code error, int) {
     if (error) return;
@@ -137,6 +171,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::cerr << "tavro-wallet-dev: " << error.what() << "\n" << kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
   }
   try {
     return run(options);

@@ -1,10 +1,13 @@
 // The program's identity and its one window, fixed at build time.
 #pragma once
 
+#include "tavro/build_settings.h"
+
 namespace tavro::host {
 
-inline constexpr char kProductName[] = "Tavro Wallet";
-inline constexpr char kVersion[] = "1.0.3";
+inline constexpr const char* kProductName = build::kProductName;
+inline constexpr unsigned kVersionMajor = build::kVersionMajor, kVersionMinor = build::kVersionMinor,
+                          kVersionMicro = build::kVersionMicro;
 inline constexpr char kIdentifier[] = "app.tavro.wallet";
 inline constexpr char kPackageName[] = "tavro-wallet";
 

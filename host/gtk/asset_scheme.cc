@@ -18,7 +18,7 @@ void fail(WebKitURISchemeRequest* request, const char* message) {
   g_error_free(error);
 }
 
-void answer(WebKitURISchemeRequest* request, gpointer) {
+void answer(WebKitURISchemeRequest* request, gpointer assets) {
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   const std::string appPrefix = std::string(kAppOrigin) + "/";
   if (!(uri + "/").starts_with(appPrefix)) {
@@ -28,7 +28,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   AssetResponse asset;
   try {
-    asset = serveAsset(embeddedAssets(), path ? path : "");
+    asset = serveAssetFrom(*static_cast<const AssetLookup*>(assets), path ? path : "");
   } catch (const std::exception& error) {
     fail(request, error.what());
     return;
@@ -56,8 +56,8 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-void registerAssetScheme(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, kAppScheme, answer, nullptr, nullptr);
+void registerAssetScheme(WebKitWebContext* context, const AssetLookup& assets) {
+  webkit_web_context_register_uri_scheme(context, kAppScheme, answer, const_cast<AssetLookup*>(&assets), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);

@@ -1,5 +1,6 @@
 // tavro-wallet: the desktop program. Builds the application context on a
 // thread with an 8 MiB stack, then runs one window until it is closed.
+// Flags: see host/gtk/command_line.h.
 #include <gtk/gtk.h>
 #include <pthread.h>
 
@@ -11,6 +12,7 @@
 
 #include "host/gtk/app_config.h"
 #include "host/gtk/app_context.h"
+#include "host/gtk/command_line.h"
 #include "host/gtk/main_window.h"
 
 namespace {
@@ -23,6 +25,7 @@ using tavro::host::AppContext;
 }
 
 struct ContextBuild {
+  const tavro::host::WindowOptions* options;
   std::unique_ptr<AppContext> context;
   std::string failure;
 };
@@ -30,15 +33,15 @@ struct ContextBuild {
 void* buildOnThread(void* data) {
   auto* build = static_cast<ContextBuild*>(data);
   try {
-    build->context = tavro::host::buildAppContext();
+    build->context = tavro::host::buildAppContext(*build->options);
   } catch (const std::exception& error) {
     build->failure = error.what();
   }
   return nullptr;
 }
 
-std::unique_ptr<AppContext> buildContextOnLargeStack() {
-  ContextBuild build;
+std::unique_ptr<AppContext> buildContextOnLargeStack(const tavro::host::WindowOptions& options) {
+  ContextBuild build{&options, nullptr, {}};
   pthread_attr_t attributes;
   pthread_t thread;
   if (pthread_attr_init(&attributes) != 0 ||
@@ -68,16 +71,28 @@ void onActivate(GtkApplication* app, gpointer data) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  tavro::host::WindowOptions options;
+  try {
+    options = tavro::host::parseWindowOptions(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tavro-wallet: %s\n%s", error.what(), tavro::host::kWindowUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(tavro::host::kWindowUsage, stdout);
+    return 0;
+  }
+
   g_set_prgname(tavro::host::kPackageName);
   g_set_application_name(tavro::host::kProductName);
   GtkApplication* app = gtk_application_new(tavro::host::kIdentifier, G_APPLICATION_NON_UNIQUE);
 
-  std::unique_ptr<AppContext> context = buildContextOnLargeStack();
+  std::unique_ptr<AppContext> context = buildContextOnLargeStack(options);
   Program program{context.get(), nullptr};
   g_signal_connect(app, "activate", G_CALLBACK(onActivate), &program);
 
-  // The program takes no command line: only the program name is passed on.
+  // Our flags are read above: GTK gets only the program name.
   const int status = g_application_run(G_APPLICATION(app), 1, argv);
   program.window.reset();
   g_object_unref(app);

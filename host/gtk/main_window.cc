@@ -39,7 +39,8 @@ WebKitWebContext* makeWebContext(const AppContext& context) {
       context.pageCacheDir.c_str(), nullptr);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  registerAssetScheme(web);
+  registerAssetScheme(web, context.assets);
+  if (context.automation) webkit_web_context_set_automation_allowed(web, TRUE);
   return web;
 }
 
@@ -57,13 +58,15 @@ MainWindow::MainWindow(GtkApplication* app, AppContext& context) : context_(cont
 
   webContext_ = makeWebContext(context);
   g_signal_connect(webContext_, "download-started", G_CALLBACK(onDownloadStarted), this);
+  if (context.automation) g_signal_connect(webContext_, "automation-started", G_CALLBACK(onAutomationStarted), this);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "tavro", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::tavro", G_CALLBACK(onScriptMessage), this);
 
   page_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext_,
-                                             "user-content-manager", content, nullptr));
+                                             "user-content-manager", content, "is-controlled-by-automation",
+                                             context.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_signal_connect(page_->view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(page_->view, "load-changed", G_CALLBACK(onLoadChanged), this);
@@ -163,6 +166,20 @@ void MainWindow::openOutside(const char* uri) {
 void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   // A reload starts a new page that has not installed its receiver yet.
   if (event == WEBKIT_LOAD_STARTED) static_cast<MainWindow*>(self)->page_->ready = false;
+}
+
+void MainWindow::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kProductName);
+  webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionMicro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateWebView), self);
+}
+
+// The session drives the one window there is; it never opens another.
+WebKitWebView* MainWindow::onAutomationCreateWebView(WebKitAutomationSession*, gpointer self) {
+  return static_cast<MainWindow*>(self)->page_->view;
 }
 
 void MainWindow::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {

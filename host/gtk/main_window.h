@@ -41,6 +41,8 @@ class MainWindow {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer);
+  static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer self);
 
   void deliverState(const std::string& text);
   void openOutside(const char* uri);

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <regex>
 #include <stdexcept>
@@ -78,7 +80,13 @@ HttpReply httpRequest(uint16_t port, const std::string& method, const std::strin
   parser.body_limit(64 * 1024 * 1024);
   http::read(socket, buffer, parser);
   auto& response = parser.get();
-  return {response.result_int(), std::string(response[http::field::content_type]), response.body()};
+  HttpReply reply{response.result_int(), std::string(response[http::field::content_type]), response.body(), {}};
+  for (const auto& field : response) {
+    std::string name(field.name_string());
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    reply.headers[name] = std::string(field.value());
+  }
+  return reply;
 }
 
 }  // namespace tavro::devnet::testing

@@ -9,6 +9,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,7 @@ struct HttpReply {
   unsigned status = 0;
   std::string contentType;
   std::string body;
+  std::map<std::string, std::string> headers;  // names in lower case
   nlohmann::json json() const { return nlohmann::json::parse(body); }
 };
 

@@ -27,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using testing::DevnetProcess;
 using testing::httpRequest;
 using testing::IoThread;
@@ -112,7 +113,7 @@ TEST_F(DevnetProcessTest, ServesTheNodeFactsOfADevnet) {
   EXPECT_EQ(info.networkId, "devnet");
   EXPECT_TRUE(info.isSynced);
   EXPECT_TRUE(info.hasUtxoIndex);
-  EXPECT_THAT(info.serverVersion, HasSubstr("tavro-devnet"));
+  EXPECT_THAT(info.serverVersion, MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
   EXPECT_TRUE(eventually([&] { return io_.run(client_->getServerInfo()).virtualDaaScore > info.virtualDaaScore; }));
   auto dag = io_.run(client_->getBlockDagInfo());
   ASSERT_TRUE(dag.sink.has_value());

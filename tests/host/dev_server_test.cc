@@ -1,7 +1,10 @@
 // The development server as a program: started on a free port with its own
 // data folder, reached over HTTP and the bridge WebSocket, stopped by SIGTERM.
 
+#include <sys/socket.h>
+
 #include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -28,6 +31,48 @@ using asio::ip::tcp;
 using nlohmann::json;
 
 constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
+
+// A client frame the way browsers send one: final, text, masked.
+std::string maskedTextFrame(const std::string& text) {
+  std::string frame{static_cast<char>(0x81)};
+  if (text.size() < 126) {
+    frame.push_back(static_cast<char>(0x80 | text.size()));
+  } else {
+    frame.push_back(static_cast<char>(0x80 | 126));
+    frame.push_back(static_cast<char>(text.size() >> 8));
+    frame.push_back(static_cast<char>(text.size() & 0xff));
+  }
+  const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+  frame.append(mask, 4);
+  for (size_t i = 0; i < text.size(); ++i) frame.push_back(static_cast<char>(text[i] ^ mask[i % 4]));
+  return frame;
+}
+
+// The payload of the next server frame (unmasked, unfragmented) from
+// `socket`, with `pending` holding bytes read ahead.
+std::string readServerFrame(tcp::socket& socket, std::string& pending) {
+  auto need = [&](size_t count) {
+    while (pending.size() < count) {
+      char chunk[4096];
+      size_t got = socket.read_some(asio::buffer(chunk));
+      pending.append(chunk, got);
+    }
+  };
+  need(2);
+  uint64_t length = static_cast<uint8_t>(pending[1]) & 0x7f;
+  size_t header = 2;
+  if (length >= 126) {
+    const size_t bytes = length == 126 ? 2 : 8;
+    need(2 + bytes);
+    length = 0;
+    for (size_t i = 0; i < bytes; ++i) length = length << 8 | static_cast<uint8_t>(pending[2 + i]);
+    header += bytes;
+  }
+  need(header + length);
+  std::string payload = pending.substr(header, length);
+  pending.erase(0, header + length);
+  return payload;
+}
 
 class DevServerTest : public ::testing::Test {
  protected:
@@ -139,6 +184,40 @@ TEST_F(DevServerTest, BridgeRoundTripAndHeadlessEscrowCertSave) {
 
   int status = server.stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM stops it cleanly";
+}
+
+TEST_F(DevServerTest, BridgeKeepsMessagesSentInTheSameWriteAsTheUpgrade) {
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+  timeval limit{30, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  const std::string upgrade = std::string("GET /bridge?token=") + kToken + " HTTP/1.1\r\nHost: " + server.host() +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  // The middle message is larger than a WebSocket stream's own read buffer.
+  const std::string padding(20000, 'p');
+  asio::write(socket, asio::buffer(upgrade + maskedTextFrame(json{{"id", 1}, {"cmd", "engine.getStatus"}}.dump()) +
+                                   maskedTextFrame(json{{"id", 2}, {"cmd", "engine.getStatus"},
+                                                        {"args", {{"padding", padding}}}}.dump()) +
+                                   maskedTextFrame(json{{"id", 3}, {"cmd", "engine.getStatus"}}.dump())));
+
+  std::string pending;
+  while (pending.find("\r\n\r\n") == std::string::npos) {
+    char chunk[4096];
+    pending.append(chunk, socket.read_some(asio::buffer(chunk)));
+  }
+  ASSERT_TRUE(pending.starts_with("HTTP/1.1 101")) << pending;
+  pending.erase(0, pending.find("\r\n\r\n") + 4);
+
+  std::vector<json> answers;
+  while (answers.size() < 3) {
+    json message = json::parse(readServerFrame(socket, pending));
+    if (message.contains("ok")) answers.push_back(message);
+  }
+  for (int id = 1; id <= 3; ++id) {
+    EXPECT_EQ(answers[id - 1]["id"], id);
+    EXPECT_EQ(answers[id - 1]["ok"], true) << answers[id - 1].dump();
+  }
 }
 
 }  // namespace

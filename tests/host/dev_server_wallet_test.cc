@@ -2,80 +2,30 @@
 // against a live devnet: create and open one, read its receive address and
 // balance from the state snapshot, fund it, send to a second wallet and
 // consolidate what is left.
-#include <sys/socket.h>
-
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "devnet/devnet_process.h"
+#include "host/bridge_script.h"
 #include "host/dev_server_process.h"
 
 namespace tavro::host {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using asio::ip::tcp;
 using nlohmann::json;
 
 constexpr char kToken[] = "wallet-script-token";
-
-// The script's side of the bridge: numbered commands, answers matched by id,
-// state pushes skipped.
-class BridgeScript {
- public:
-  BridgeScript(asio::io_context& io, uint16_t port) : ws_(io) {
-    ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    // Fail instead of hanging when an answer never comes.
-    timeval limit{60, 0};
-    setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ws_.handshake("127.0.0.1:" + std::to_string(port), std::string("/bridge?token=") + kToken);
-  }
-
-  // The command's result; a failed command fails the test with its message.
-  json call(const std::string& command, const json& args = json::object()) {
-    const int id = ++lastId_;
-    ws_.write(asio::buffer(json{{"id", id}, {"cmd", command}, {"args", args}}.dump()));
-    while (true) {
-      beast::flat_buffer buffer;
-      ws_.read(buffer);
-      json message = json::parse(beast::buffers_to_string(buffer.data()));
-      if (!message.contains("ok") || message["id"] != id) continue;
-      if (message["ok"] != true) throw std::runtime_error(command + " failed: " + message["error"].dump());
-      return message["result"];
-    }
-  }
-
-  // Reads the snapshot until `done` holds; the last snapshot either way.
-  json waitForState(const std::function<bool(const json&)>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    json state = call("engine.getState");
-    while (!done(state) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      state = call("engine.getState");
-    }
-    return state;
-  }
-
- private:
-  websocket::stream<tcp::socket> ws_;
-  int lastId_ = 0;
-};
 
 TEST(DevServerWallet, ScriptCreatesAWalletOpensItOnTheDevnetAndReadsAddressAndBalance) {
   devnet::testing::DevnetProcess devnet({"--block-ms", "200"});
   testing::DevServerProcess server(kToken, {"--devnet-web", "http://127.0.0.1:" + std::to_string(devnet.httpPort())});
   asio::io_context io;
-  BridgeScript script(io, server.port());
+  testing::BridgeScript script(io, server.port(), kToken);
 
   script.call("engine.init");
   script.call("engine.setNode", {{"settings", {{"url", devnet.rpcUrl()}, {"networkId", "devnet"}}}});
@@ -106,7 +56,7 @@ TEST(DevServerWallet, ScriptFundsAWalletSendsToAnotherAndConsolidates) {
   devnet::testing::DevnetProcess devnet({"--block-ms", "200", "--daa-per-block", "10"});
   testing::DevServerProcess server(kToken, {"--devnet-web", "http://127.0.0.1:" + std::to_string(devnet.httpPort())});
   asio::io_context io;
-  BridgeScript script(io, server.port());
+  testing::BridgeScript script(io, server.port(), kToken);
 
   script.call("engine.init");
   script.call("engine.setNode", {{"settings", {{"url", devnet.rpcUrl()}, {"networkId", "devnet"}}}});

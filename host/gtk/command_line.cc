@@ -1,0 +1,44 @@
+#include "host/gtk/command_line.h"
+
+#include <string>
+
+#include "host/core/default_node.h"
+#include "sdk/error.h"
+
+namespace tavro::host {
+
+WindowOptions parseWindowOptions(int argc, char** argv) {
+  WindowOptions options;
+  std::string nodeUrl, networkId;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--help") {
+      options.help = true;
+    } else if (name == "--automation") {
+      options.automation = true;
+    } else if (name == "--assets-dir") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') throw Error("--assets-dir needs a folder");
+      options.assetsDir = argv[++i];
+    } else if (name == "--default-node" || name == "--default-network" || name == "--devnet-web") {
+      if (i + 1 >= argc) throw Error("missing value for " + name);
+      const std::string value = argv[++i];
+      if (name == "--devnet-web") {
+        if (!value.starts_with("http://") && !value.starts_with("https://")) {
+          throw Error("the devnet web origin must start with http:// or https://");
+        }
+        options.devnetWeb = value;
+      } else {
+        (name == "--default-node" ? nodeUrl : networkId) = value;
+      }
+    } else {
+      throw Error("unknown option " + name);
+    }
+  }
+  if (!nodeUrl.empty() || !networkId.empty()) {
+    if (nodeUrl.empty() || networkId.empty()) throw Error("--default-node and --default-network go together");
+    options.defaultNode = parseDefaultNode(nodeUrl, networkId);
+  }
+  return options;
+}
+
+}  // namespace tavro::host

@@ -1,0 +1,41 @@
+// The window program's command line.
+//
+//   tavro-wallet [--default-node URL --default-network ID] [--devnet-web ORIGIN]
+//                [--automation] [--assets-dir DIR]
+//
+// --default-node / --default-network: the node the page is offered while the
+// data folder stores none (the demo points a new wallet at the devnet).
+// --devnet-web: the devnet's web services and IPFS gateway (default: the
+// build setting, http://127.0.0.1:8080), for a devnet on other ports.
+// --automation: let a WebDriver session (WebKitWebDriver) drive the window,
+// for journeys in the real web engine. Never set for a user.
+// --assets-dir: serve a front-end build from that folder in place of the
+// embedded one, so journeys see a fresh UI without relinking. Development only.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/node_settings.h"
+
+namespace tavro::host {
+
+struct WindowOptions {
+  bool help = false;
+  bool automation = false;
+  std::optional<engine::NodeSettings> defaultNode;  // none: the mainnet preset
+  std::string devnetWeb;                             // empty: the build setting
+  std::filesystem::path assetsDir;                   // empty: the embedded front-end
+};
+
+inline constexpr char kWindowUsage[] =
+    "usage: tavro-wallet [--default-node URL --default-network ID] [--devnet-web ORIGIN]\n"
+    "                    [--automation] [--assets-dir DIR]\n";
+
+// Parses argv[1..]; throws tavro::Error naming an unknown flag, a missing
+// value, half of the node pair or a node that is not ws(s)://HOST:PORT on a
+// known network.
+WindowOptions parseWindowOptions(int argc, char** argv);
+
+}  // namespace tavro::host

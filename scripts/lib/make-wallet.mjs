@@ -1,0 +1,62 @@
+// Makes a locked wallet file in a data folder through the development
+// server's engine channel, as a user would by creating one, for benchmarks
+// that start from "a wallet exists".
+//   node lib/make-wallet.mjs BIN_DIR DATA_DIR
+// Needs a global WebSocket (Node 22, or Node 20 with --experimental-websocket).
+// The password and the recovery phrase are random and never printed.
+import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { join } from 'node:path';
+
+const [binDir, dataDir] = process.argv.slice(2);
+if (!binDir || !dataDir) {
+  console.error('usage: make-wallet.mjs BIN_DIR DATA_DIR');
+  process.exit(2);
+}
+
+const token = randomBytes(16).toString('hex');
+const server = spawn(join(binDir, 'tavro-wallet-dev'), ['--port', '0', '--data-dir', dataDir, '--token', token], {
+  stdio: ['ignore', 'pipe', 'inherit'],
+});
+const port = await new Promise((done, fail) => {
+  let output = '';
+  server.stdout.on('data', (chunk) => {
+    output += chunk;
+    const match = output.match(/listening on http:\/\/127\.0\.0\.1:(\d+)\//);
+    if (match) done(match[1]);
+  });
+  server.once('exit', (code) => fail(new Error(`tavro-wallet-dev exited with ${code}`)));
+});
+
+try {
+  const socket = new WebSocket(`ws://127.0.0.1:${port}/bridge?token=${token}`);
+  await new Promise((done, fail) => {
+    socket.onopen = done;
+    socket.onerror = () => fail(new Error('could not reach the bridge'));
+  });
+  const waiting = new Map();
+  socket.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    const pending = waiting.get(message.id);
+    if (!pending) return; // a state push
+    waiting.delete(message.id);
+    if (message.ok) pending.done(message.result);
+    else pending.fail(new Error(`${pending.cmd}: ${message.error}`));
+  };
+  let nextId = 0;
+  const call = (cmd, args = {}) =>
+    new Promise((done, fail) => {
+      const id = ++nextId;
+      waiting.set(id, { cmd, done, fail });
+      socket.send(JSON.stringify({ id, cmd, args }));
+    });
+
+  await call('engine.init');
+  const phrase = await call('engine.create');
+  await call('engine.finishCreate', { password: randomBytes(16).toString('hex'), phrase, alias: 'Benchmark' });
+  await call('engine.lock');
+  if ((await call('engine.exists')) !== true) throw new Error('no wallet file after finishCreate');
+  socket.close();
+} finally {
+  server.kill('SIGTERM');
+}

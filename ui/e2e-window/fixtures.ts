@@ -1,0 +1,26 @@
+// Playwright fixtures for window journeys: each test gets its own devnet and
+// its own window (throwaway folders), both stopped after the test.
+
+import { test as base } from '@playwright/test';
+import { startDevnet, type Devnet } from './processes';
+import { TavroWindow } from './window';
+
+export const test = base.extend<{ devnet: Devnet; wallet: TavroWindow }>({
+  // eslint-disable-next-line no-empty-pattern
+  devnet: async ({}, use) => {
+    const devnet = await startDevnet();
+    await use(devnet);
+    await devnet.stop();
+  },
+  wallet: async ({ devnet }, use, testInfo) => {
+    const wallet = await TavroWindow.open({ devnet });
+    await use(wallet);
+    if (testInfo.status !== testInfo.expectedStatus) {
+      await wallet.screenshot(testInfo.outputPath('window-at-failure.png')).catch(() => undefined);
+      await testInfo.attach('driver and host output', { body: wallet.output });
+    }
+    await wallet.close();
+  },
+});
+
+export { expect } from '@playwright/test';
