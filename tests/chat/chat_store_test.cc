@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include <map>
 
 #include "chat/chat_store.h"
+#include "chat/chat_store_worker.h"
 #include "sdk/error.h"
 
 namespace tavro::chat {
@@ -236,6 +242,30 @@ TEST(ChatSaveOrder, AnOlderListNeverReplacesANewerOne) {
   EXPECT_FALSE(order.mayWrite(first));  // finished late: dropped
   const uint64_t third = order.begin();
   EXPECT_TRUE(order.mayWrite(third));
+}
+
+TEST(ChatStoreWorker, SealsAndOpensOffTheCallersThreadInSaveOrder) {
+  MemoryRecords store;
+  ChatSaveOrder order;
+  boost::asio::thread_pool worker(2);
+  boost::asio::io_context io;
+  const ChatList older = sampleList(30, 5);
+  const ChatList newer = sampleList(1, 1);
+  auto first = boost::asio::co_spawn(
+      io, saveChatsOnWorker(store, order, worker.get_executor(), kMainnetAddress, sdk::SecretString(kKeyA), older),
+      boost::asio::use_future);
+  auto second = boost::asio::co_spawn(
+      io, saveChatsOnWorker(store, order, worker.get_executor(), kMainnetAddress, sdk::SecretString(kKeyA), newer),
+      boost::asio::use_future);
+  io.run();
+  first.get();
+  EXPECT_TRUE(second.get());  // the newest list is always written
+  io.restart();
+  auto loaded = boost::asio::co_spawn(
+      io, loadChatsOnWorker(store, worker.get_executor(), kMainnetAddress, sdk::SecretString(kKeyA)),
+      boost::asio::use_future);
+  io.run();
+  EXPECT_EQ(loaded.get(), newer);
 }
 
 TEST(ConversationTitle, CutsAt42UnitsTrimmedWithAnEllipsis) {
