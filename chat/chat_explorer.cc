@@ -1,8 +1,7 @@
 #include "chat/chat_explorer.h"
 
-#include <algorithm>
+#include <unordered_set>
 
-#include "engine/web_services.h"
 #include "sdk/error.h"
 
 namespace tavro::chat {
@@ -45,6 +44,7 @@ std::string HttpChatExplorer::transactionLink(std::string_view id) const {
 
 std::vector<std::string> tierEscrowKeys(const json& providers, std::string_view list, size_t tier) {
   std::vector<std::string> keys;
+  std::unordered_set<std::string_view> seen;
   if (!providers.is_object()) return keys;
   auto entries = providers.find(list);
   if (entries == providers.end() || !entries->is_array()) return keys;
@@ -53,9 +53,9 @@ std::vector<std::string> tierEscrowKeys(const json& providers, std::string_view 
     auto tierValue = entry.find("tier");
     auto key = entry.find("escrow_pubkey");
     if (tierValue == entry.end() || key == entry.end() || !key->is_string() || !tierValue->is_number()) continue;
-    if (engine::parseApiInteger(*tierValue) != static_cast<int64_t>(tier)) continue;
+    if (tierValue->get<double>() != static_cast<double>(tier)) continue;  // 1.5 is no tier
     const std::string& text = key->get_ref<const std::string&>();
-    if (std::find(keys.begin(), keys.end(), text) == keys.end()) keys.push_back(text);
+    if (seen.insert(text).second) keys.push_back(text);
   }
   return keys;
 }
