@@ -52,6 +52,13 @@ std::string relayOriginFor(const ChatEngineStatus& status, const std::string& we
   return status.networkId == "devnet" ? webOrigin : std::string(build::kWebOriginMainnet);
 }
 
+bool containsMessage(const ChatList& list, const std::string& id) {
+  return std::any_of(list.begin(), list.end(), [&](const ChatConversation& conversation) {
+    return std::any_of(conversation.messages.begin(), conversation.messages.end(),
+                       [&](const ChatMessage& message) { return message.id == id; });
+  });
+}
+
 json optionalJson(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
 json messageJson(const ChatMessage& m) {
@@ -623,10 +630,13 @@ asio::awaitable<void> ChatSession::storeSent(std::shared_ptr<SendContext> contex
     ChatConversation conversation{context->conversationId, conversationTitle(message.question), now, now, {message}};
     list.insert(list.begin(), std::move(conversation));
   };
-  if (open_ && loaded_ && context->keyEpoch == keyEpoch_) {
+  auto holdsThisKeysList = [&] { return open_ && loaded_ && key_ && key_->address == context->address; };
+  if (holdsThisKeysList()) {
     place(list_);
-    selected_ = context->conversationId;
-    tick_ = now;
+    if (context->keyEpoch == keyEpoch_) {
+      selected_ = context->conversationId;
+      tick_ = now;
+    }
     listChanged();
     co_return;
   }
@@ -637,6 +647,11 @@ asio::awaitable<void> ChatSession::storeSent(std::shared_ptr<SendContext> contex
   place(stored);
   co_await saveChatsOnWorker(*setup_.store, saveOrder_, setup_.worker, context->address, context->privateKeyHex,
                              std::move(stored));
+  // A chat opened again meanwhile may have read the store before this write.
+  if (holdsThisKeysList() && !containsMessage(list_, message.id)) {
+    place(list_);
+    listChanged();
+  }
 }
 
 // --- snapshot ---

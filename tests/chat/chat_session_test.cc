@@ -34,6 +34,7 @@ class FakeEngine final : public ChatEngine {
   std::optional<std::string> keyFailure;
   std::map<std::string, sdk::Bytes> payloads;  // txId → sealed payload
   int submissions = 0;
+  std::function<void()> whileSubmitting;  // runs after sealing, before the id returns
 
   ChatEngineStatus status() const override { return state; }
   ChatIdentity chatKey() override {
@@ -49,6 +50,7 @@ class FakeEngine final : public ChatEngine {
     const std::string payload = co_await request.seal(std::move(outpoints));
     const std::string txId = std::string(62, 'f') + "0" + std::to_string(submissions);
     payloads[txId] = inference::decodeHexOrThrow(payload);
+    if (whileSubmitting) whileSubmitting();
     co_return engine::SealedSubmission{txId};
   }
   std::function<void()> subscribe(std::function<void()> listener) override {
@@ -111,15 +113,20 @@ class ChatSessionTest : public ::testing::Test {
   }
   ~ChatSessionTest() override { session.reset(); }
 
+  // Runs ready handlers for a moment (the worker posts its results back).
+  void step() {
+    if (io.stopped()) io.restart();
+    io.run_for(std::chrono::milliseconds(2));
+  }
   // Runs handlers (and waits for the worker) until `done` holds.
   void settle(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) io.run_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(done());
+    for (int i = 0; i < 500 && !done(); ++i) step();
+    ASSERT_TRUE(done()) << session->snapshot().dump();
   }
   template <typename T>
   T run(asio::awaitable<T> operation) {
     auto future = asio::co_spawn(io, std::move(operation), asio::use_future);
-    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) io.run_for(std::chrono::milliseconds(2));
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) step();
     return future.get();
   }
   void openLoaded() {
@@ -240,6 +247,19 @@ TEST_F(ChatSessionTest, AMessageWithoutAResponseFailsFifteenMinutesAfterItWasSen
   const json message = session->snapshot()["conversations"][0]["messages"][0];
   EXPECT_EQ(message["status"], "failed");
   EXPECT_EQ(message["error"], "No miner answered in time.");
+}
+
+TEST_F(ChatSessionTest, ARequestPaidWhileTheChatClosesIsStillStored) {
+  openLoaded();
+  engine.whileSubmitting = [&] { session->close(); };
+  const ChatSent sent = run(session->send("closing while this goes out"));
+  EXPECT_TRUE(session->snapshot().is_null());
+  engine.whileSubmitting = nullptr;
+  settle([&] { return !store.records.empty(); });
+  openLoaded();
+  ASSERT_EQ(session->conversations().size(), 1u);
+  EXPECT_EQ(session->conversations()[0].messages[0].id, sent.txId);
+  EXPECT_EQ(session->conversations()[0].messages[0].status, "pending");
 }
 
 TEST_F(ChatSessionTest, TheTierFollowsTheMinersUntilPickedAndALockClosesTheChat) {
