@@ -97,6 +97,24 @@ asio::awaitable<std::optional<json>> infoOrNone(std::shared_ptr<ChatExplorer> ex
   }
 }
 
+json conversationsSnapshot(const ChatList& list) {
+  std::vector<const ChatConversation*> ordered;
+  for (const ChatConversation& conversation : list) ordered.push_back(&conversation);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const ChatConversation* a, const ChatConversation* b) { return a->updatedAt > b->updatedAt; });
+  json conversations = json::array();
+  for (const ChatConversation* conversation : ordered) {
+    json messages = json::array();
+    for (const ChatMessage& message : conversation->messages) messages.push_back(messageJson(message));
+    conversations.push_back({{"id", conversation->id},
+                             {"title", conversation->title},
+                             {"createdAt", conversation->createdAt},
+                             {"updatedAt", conversation->updatedAt},
+                             {"messages", std::move(messages)}});
+  }
+  return conversations;
+}
+
 }  // namespace
 
 struct ChatSession::SendContext {
@@ -658,20 +676,7 @@ asio::awaitable<void> ChatSession::storeSent(std::shared_ptr<SendContext> contex
 
 json ChatSession::snapshot() const {
   if (!open_) return nullptr;
-  std::vector<const ChatConversation*> ordered;
-  for (const ChatConversation& conversation : list_) ordered.push_back(&conversation);
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const ChatConversation* a, const ChatConversation* b) { return a->updatedAt > b->updatedAt; });
-  json conversations = json::array();
-  for (const ChatConversation* conversation : ordered) {
-    json messages = json::array();
-    for (const ChatMessage& message : conversation->messages) messages.push_back(messageJson(message));
-    conversations.push_back({{"id", conversation->id},
-                             {"title", conversation->title},
-                             {"createdAt", conversation->createdAt},
-                             {"updatedAt", conversation->updatedAt},
-                             {"messages", std::move(messages)}});
-  }
+  if (!conversationsJson_) conversationsJson_ = conversationsSnapshot(list_);
   json tiers = json::array();
   for (size_t tier = 0; tier < kChatTierCount; ++tier) {
     const inference::InferenceModel& model = chatTierModel(tier);
@@ -694,7 +699,7 @@ json ChatSession::snapshot() const {
   return {{"keyError", optionalJson(keyError_)},
           {"address", key_ ? json(key_->address) : json(nullptr)},
           {"loaded", loaded_},
-          {"conversations", std::move(conversations)},
+          {"conversations", *conversationsJson_},
           {"selectedId", optionalJson(selected_)},
           {"tier", tier_},
           {"tierPicked", tierPicked_},

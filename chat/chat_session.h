@@ -122,7 +122,10 @@ class ChatSession {
   bool anyPending() const;
   ChatConversation* findConversation(const std::string& id);
   void setExplorerFor(const ChatEngineStatus& status);
-  void changed() { setup_.engine->emitChange(); }
+  void changed() {
+    conversationsJson_.reset();
+    setup_.engine->emitChange();
+  }
 
   ChatSessionSetup setup_;
   std::function<void()> unsubscribe_;
@@ -152,6 +155,9 @@ class ChatSession {
   std::optional<int64_t> tick_;
   bool polling_ = false;
   ChatSaveOrder saveOrder_;
+  // The conversations as the snapshot shows them, kept between the engine's
+  // own changes (balance, DAA score), which are far more frequent than ours.
+  mutable std::optional<nlohmann::json> conversationsJson_;
 };
 
 }  // namespace tavro::chat
