@@ -167,6 +167,7 @@ void ChainState::index(const Block& block, uint32_t blockIndex, UtxoChanges& cha
       changes.added.push_back(entry);
       utxos_.add(std::move(entry));
     }
+    totalBurned_ += feeOf(tx, spent);
     recordHistory(tx, location, spent);
 
     if (tx.subnetworkId == sdk::kAiRequestSubnetworkId) {
@@ -181,6 +182,13 @@ void ChainState::index(const Block& block, uint32_t blockIndex, UtxoChanges& cha
     }
     for (auto& coin : spent) changes.removed.push_back(std::move(coin));
   }
+}
+
+sdk::Tavi ChainState::feeOf(const sdk::Transaction& tx, const std::vector<sdk::UtxoEntry>& spent) {
+  sdk::Tavi in = 0, out = 0;
+  for (const auto& coin : spent) in += coin.amount;
+  for (const auto& output : tx.outputs) out += output.value;
+  return in > out ? in - out : 0;
 }
 
 void ChainState::recordHistory(const sdk::Transaction& tx, TxLocation location,

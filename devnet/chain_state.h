@@ -100,6 +100,8 @@ class ChainState {
   bool inMempool(const sdk::Hash32& id) const { return mempool_.contains(id); }
   uint64_t totalTransactions() const { return totalTransactions_; }
   sdk::Tavi totalIssued() const { return totalIssued_; }
+  // Fees of every accepted transaction: the network burns them.
+  sdk::Tavi totalBurned() const { return totalBurned_; }
   uint64_t inferenceResponses() const { return inferenceResponses_; }
 
  private:
@@ -107,6 +109,7 @@ class ChainState {
     sdk::Transaction tx;
   };
   void index(const Block& block, uint32_t blockIndex, UtxoChanges& changes);
+  static sdk::Tavi feeOf(const sdk::Transaction& tx, const std::vector<sdk::UtxoEntry>& spent);
   void recordHistory(const sdk::Transaction& tx, TxLocation location,
                      const std::vector<sdk::UtxoEntry>& spent);
 
@@ -124,6 +127,7 @@ class ChainState {
   std::vector<BlockListener> listeners_;
   uint64_t totalTransactions_ = 0;
   sdk::Tavi totalIssued_ = 0;
+  sdk::Tavi totalBurned_ = 0;
   uint64_t inferenceResponses_ = 0;
 };
 

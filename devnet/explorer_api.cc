@@ -9,6 +9,8 @@
 #include "devnet/coinbase.h"
 #include "devnet/ipfs_store.h"
 #include "devnet/miner_models.h"
+#include "devnet/network_figures.h"
+#include "devnet/node.h"
 #include "inference/sealed_envelope.h"
 #include "sdk/hex.h"
 #include "sdk/mass.h"
@@ -191,17 +193,19 @@ json providersJson(const ExplorerContext& ctx) {
 }
 
 json infoJson(const ExplorerContext& ctx) {
-  double supply = static_cast<double>(ctx.chain.totalIssued()) / kTaviPerTvo;
+  // Fees are burned: what circulates is what was issued less the burns.
+  const double issued = static_cast<double>(ctx.chain.totalIssued()) / kTaviPerTvo;
+  const double burned = static_cast<double>(ctx.chain.totalBurned()) / kTaviPerTvo;
   return {{"network", ctx.chain.params().networkId},
           {"last_daa_score", ctx.chain.virtualDaaScore()},
-          {"hashrate_hps", 1'000'000},
-          {"block_reward_tvo", 5},
+          {"hashrate_hps", std::round(estimatedHashrate(ctx.chain))},
+          {"block_reward_tvo", static_cast<double>(kBlockRewardTavi) / kTaviPerTvo},
           {"total_blocks", ctx.chain.blocks().size()},
           {"total_txs", ctx.chain.totalTransactions()},
-          {"total_supply_tvo", supply},
-          {"burned_tvo", 0},
+          {"total_supply_tvo", issued - burned},
+          {"burned_tvo", burned},
           {"max_supply_tvo", kMaxSupplyTvo},
-          {"mined_pct", supply / kMaxSupplyTvo},
+          {"mined_pct", issued / kMaxSupplyTvo},
           {"total_escrow_tvo", static_cast<double>(ctx.chain.utxos().balance(kVaultOwner)) / kTaviPerTvo},
           {"total_real_inferences", ctx.chain.inferenceResponses()}};
 }
@@ -210,7 +214,7 @@ json marketJson(const ExplorerContext& ctx, uint64_t nowMs) {
   // A quiet market: the price drifts a little with the hour of the day.
   double hour = static_cast<double>((nowMs / 3'600'000) % 24);
   double price = std::round((0.0123 + 0.0001 * std::sin(hour)) * 1e6) / 1e6;
-  double supply = static_cast<double>(ctx.chain.totalIssued()) / kTaviPerTvo;
+  double supply = static_cast<double>(ctx.chain.totalIssued() - ctx.chain.totalBurned()) / kTaviPerTvo;
   return {{"price_usd", price},
           {"change_24h_pct", 1.5},
           {"market_cap_usd", std::round(price * supply)},

@@ -14,7 +14,7 @@ struct Page {
   std::string_view snippet;
 };
 
-constexpr std::array<Page, 10> kPages{{
+constexpr std::array<Page, 13> kPages{{
     {"Tavro network status and block explorer", "https://example.org/tavro/explorer",
      "Live DAA score, blocks, transactions and miners of the Tavro BlockDAG network."},
     {"Weather forecast for Berlin today", "https://example.org/weather/berlin",
@@ -35,6 +35,13 @@ constexpr std::array<Page, 10> kPages{{
      "The new model was announced this week; release date, price and launch markets."},
     {"Interest rates and inflation update", "https://example.org/economy/rates",
      "The central bank kept interest rates unchanged as inflation eased this month."},
+    // Pages in other languages, for the chat's reply-language journeys.
+    {"Wetter Berlin heute: Regen am Nachmittag", "https://example.org/de/wetter/berlin",
+     "Das Wetter in Berlin heute: bewölkt, am Nachmittag Regen, Temperatur zwischen 4 und 9 Grad."},
+    {"Météo Paris aujourd'hui", "https://example.org/fr/meteo/paris",
+     "La météo de Paris aujourd'hui : éclaircies le matin, averses le soir, entre 6 et 11 degrés."},
+    {"Noticias de hoy en Madrid", "https://example.org/es/noticias/madrid",
+     "Las noticias de hoy en Madrid: tráfico, clima y resultados del partido de anoche."},
 }};
 
 std::set<std::string> wordsOf(std::string_view text) {

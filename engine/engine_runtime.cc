@@ -62,6 +62,7 @@ EngineRuntime::~EngineRuntime() {
   if (thread_.joinable()) thread_.join();
   // The engine's timers and sockets belong to io_, so the engine goes first;
   // coroutines still queued are destroyed with io_ and never resumed.
+  companions_.clear();
   engine_.reset();
   store_.reset();
 }

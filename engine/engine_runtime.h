@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/key_value_store.h"
 #include "engine/wallet_engine.h"
@@ -68,11 +69,18 @@ class EngineRuntime {
 
   bool onEngineThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
+  // Keeps `companion` (an object living on the engine thread beside the
+  // engine, such as the chat session) until the runtime ends: companions go
+  // after the thread has stopped and before the engine. Only on the engine
+  // thread.
+  void keepBeside(std::shared_ptr<void> companion) { companions_.push_back(std::move(companion)); }
+
  private:
   std::filesystem::path dataDir_;
   boost::asio::io_context io_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<WalletEngine> engine_;
+  std::vector<std::shared_ptr<void>> companions_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::thread thread_;
 };

@@ -23,6 +23,10 @@ sdk::Tavi computeInferenceReward(const InferenceModel& model, uint64_t maxTokens
 sdk::DaaScore privateInferenceActivationDaa(std::string_view networkId) {
   if (networkId == "mainnet") return 121'985'000;
   if (networkId == "testnet" || networkId == "testnet-10") return 6'000;
+  // The local development network is a test network whose activation lies
+  // behind it: it starts from genesis on every run, so any later score would
+  // only make chat tests and demos wait, and flip pricing in mid-run.
+  if (networkId == "devnet") return 0;
   return 9'007'199'254'740'991;
 }
 

@@ -54,7 +54,8 @@ const InferenceModel* findInferenceModel(std::string_view key);
 sdk::Tavi computeInferenceReward(const InferenceModel& model, uint64_t maxTokens, bool flat = false);
 
 // Virtual DAA score from which flat pricing and private inference apply on
-// `networkId`; 2^53 - 1 (never, in practice) on networks without a date.
+// `networkId`: 0 on the local devnet (active from genesis); 2^53 - 1 (never,
+// in practice) on networks without a date.
 sdk::DaaScore privateInferenceActivationDaa(std::string_view networkId);
 
 }  // namespace tavro::inference

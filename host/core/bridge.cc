@@ -9,6 +9,7 @@
 
 #include "engine/support/engine_error.h"
 #include "host/core/engine_channel.h"
+#include "host/core/engine_commands_chat.h"
 #include "host/core/permissions.h"
 
 namespace tavro::host {
@@ -99,6 +100,7 @@ struct Bridge::Core : std::enable_shared_from_this<Core> {
 
 Bridge::Bridge(engine::EngineRuntime& runtime) : core_(std::make_shared<Core>(runtime)) {
   runtime.post([core = core_] {
+    attachChatSession(core->runtime);
     core->unsubscribeEngine = core->runtime.engine().subscribe([weak = std::weak_ptr<Core>(core)] {
       if (auto self = weak.lock()) self->schedulePush();
     });

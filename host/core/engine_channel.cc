@@ -86,6 +86,7 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
     addSendCommands(table);
     addConsolidateCommands(table);
     addNodeCommands(table);
+    addChatCommands(table);
     return table;
   }();
   return commands;
@@ -125,6 +126,7 @@ json stateSnapshot(const WalletEngine& engine) {
       {"activateError", optionalText(s.activateError)},
       {"eventCount", s.eventCount},
       {"lastEventTypes", s.lastEventTypes},
+      {"chat", chatSnapshot(engine)},
   };
 }
 

@@ -37,5 +37,9 @@ void addKeysCommands(EngineCommandTable& table);
 void addSendCommands(EngineCommandTable& table);
 void addConsolidateCommands(EngineCommandTable& table);
 void addNodeCommands(EngineCommandTable& table);
+void addChatCommands(EngineCommandTable& table);
+
+// The snapshot's `chat` member: null while the chat is closed.
+nlohmann::json chatSnapshot(const engine::WalletEngine& engine);
 
 }  // namespace tavro::host

@@ -230,6 +230,7 @@ TEST(ChainValidation, AcceptedTransactionMovesCoinsInTheIndex) {
   auto coins = fixture.fund(80, kCoin);
   const std::string other = kOtherKey.toAddress("devnet").toString();
   sdk::Tavi otherBefore = fixture.chain().utxos().balance(other);
+  const sdk::Tavi burnedBefore = fixture.chain().totalBurned();
   auto tx = ChainFixture::sign(ChainFixture::spend(coins, {80 * kCoin - kFee}));
   sdk::Hash32 id = fixture.chain().submit(tx);
   EXPECT_EQ(id, sdk::transactionId(tx));
@@ -248,6 +249,7 @@ TEST(ChainValidation, AcceptedTransactionMovesCoinsInTheIndex) {
   EXPECT_FALSE(created->isCoinbase);
   // The coinbase of the new block also pays `other`.
   EXPECT_EQ(fixture.chain().utxos().balance(other), otherBefore + 80 * kCoin - kFee + 500'000'000);
+  EXPECT_EQ(fixture.chain().totalBurned() - burnedBefore, kFee);  // the fee is burned, not paid
 
   const auto& history = fixture.chain().historyOf(fixture.address());
   ASSERT_EQ(history.size(), 2u);  // funded, then spent

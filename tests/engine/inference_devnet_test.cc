@@ -94,7 +94,7 @@ TEST(InferenceDevnet, PublicRequestIsAnsweredOnChainAndServedByTheGateway) {
   InferenceSubmission submission = wallet.run(wallet.engine().submitInference(request));
   EXPECT_EQ(submission.txId.size(), 64u);
   EXPECT_EQ(submission.requestHashHex, submission.txId);
-  EXPECT_EQ(submission.rewardTavi, chatModel().baseRewardTavi + 5'000'000);  // never flat on devnet
+  EXPECT_EQ(submission.rewardTavi, chatModel().flatRewardTavi);  // flat from genesis on devnet
   EXPECT_EQ(submission.feeTavi, 30'000'001u);
   EXPECT_EQ(submission.cursorHash.size(), 64u);
   EXPECT_FALSE(wallet.state().txInFlight);

@@ -54,7 +54,8 @@ TEST(InferenceReward, ActivationPerNetwork) {
   EXPECT_EQ(privateInferenceActivationDaa("mainnet"), 121'985'000u);
   EXPECT_EQ(privateInferenceActivationDaa("testnet"), 6'000u);
   EXPECT_EQ(privateInferenceActivationDaa("testnet-10"), 6'000u);
-  EXPECT_EQ(privateInferenceActivationDaa("devnet"), 9'007'199'254'740'991u);
+  EXPECT_EQ(privateInferenceActivationDaa("devnet"), 0u);
+  EXPECT_EQ(privateInferenceActivationDaa("simnet"), 9'007'199'254'740'991u);
 }
 
 InferencePayloadRequest payloadRequest(std::string prompt, int64_t maxTokens = 256) {

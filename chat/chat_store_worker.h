@@ -1,0 +1,30 @@
+// Loading and saving the conversation store without holding up the event
+// thread: the record store is read and written on the caller's executor
+// (where it lives), while serialising, encrypting, decrypting and parsing
+// run on `worker`. A list of 1,000 conversations costs about a tenth of a
+// second of CPU, so the chat session uses these forms.
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+
+#include "chat/chat_store.h"
+#include "sdk/secure_memory.h"
+
+namespace tavro::chat {
+
+// loadChats with the record opened on `worker`; never fails.
+boost::asio::awaitable<ChatList> loadChatsOnWorker(ChatRecordStore& store, boost::asio::any_io_executor worker,
+                                                   std::string chatAddress, sdk::SecretString privateKeyHex);
+
+// saveChats with the list sealed on `worker`. The save takes its ticket in
+// `order` at once, so saves started later win: when a later save has been
+// written by the time this one is sealed, nothing is written and the result
+// is false. Throws like saveChats.
+boost::asio::awaitable<bool> saveChatsOnWorker(ChatRecordStore& store, ChatSaveOrder& order,
+                                               boost::asio::any_io_executor worker, std::string chatAddress,
+                                               sdk::SecretString privateKeyHex, ChatList list);
+
+}  // namespace tavro::chat

@@ -1,0 +1,281 @@
+// The chat session against a fake engine and a fake explorer: a send seals
+// the prompt to the tier's miners and stores the message pending and
+// encrypted; polls open the miner's answer; a deleted conversation is no
+// longer polled; a lock closes the chat.
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <map>
+
+#include "chat/chat_session.h"
+#include "chat/chat_worker.h"
+#include "inference/hex_text.h"
+#include "inference/sealed_envelope.h"
+#include "sdk/error.h"
+#include "sdk/hex.h"
+#include "sdk/keys.h"
+
+namespace tavro::chat {
+namespace {
+
+namespace asio = boost::asio;
+using nlohmann::json;
+
+const std::string kChatPrivateKey = std::string(62, '0') + "2a";
+const sdk::PrivateKey kMiner(std::string(62, '0') + "3b");
+const std::string kMinerKey = sdk::toHex(kMiner.xOnlyPublicKey());
+
+class FakeEngine final : public ChatEngine {
+ public:
+  ChatEngineStatus state{true, "acct", "testnet-10", "tavrotest:first", 7'000, 1'000'000'000};
+  std::optional<std::string> keyFailure;
+  std::map<std::string, sdk::Bytes> payloads;  // txId → sealed payload
+  int submissions = 0;
+  std::function<void()> whileSubmitting;  // runs after sealing, before the id returns
+
+  ChatEngineStatus status() const override { return state; }
+  ChatIdentity chatKey() override {
+    if (keyFailure) throw Error(*keyFailure);
+    return {"tavrotest:chat", sdk::SecretString(kChatPrivateKey)};
+  }
+  asio::awaitable<engine::SealedSubmission> submitSealedInference(engine::SealedInferenceRequest request) override {
+    ++submissions;
+    const std::string outpoint = std::string(63, '0') + std::to_string(submissions);
+    std::vector<engine::SealOutpoint> outpoints(1);
+    outpoints[0].transactionId = outpoint;
+    outpoints[0].index = 1;
+    const std::string payload = co_await request.seal(std::move(outpoints));
+    const std::string txId = std::string(62, 'f') + "0" + std::to_string(submissions);
+    payloads[txId] = inference::decodeHexOrThrow(payload);
+    if (whileSubmitting) whileSubmitting();
+    co_return engine::SealedSubmission{txId};
+  }
+  std::function<void()> subscribe(std::function<void()> listener) override {
+    listeners.push_back(std::move(listener));
+    return [] {};
+  }
+  void emitChange() override {
+    for (auto listener : listeners) listener();
+  }
+  std::string webOrigin() const override { return "https://explorer.test"; }
+
+  std::vector<std::function<void()>> listeners;
+};
+
+class FakeExplorer final : public ChatExplorer {
+ public:
+  json providers = {{"cohort", {{{"tier", 3}, {"escrow_pubkey", kMinerKey}}, {{"tier", 3}, {"escrow_pubkey", kMinerKey}}}},
+                    {"window", json::array()}};
+  std::map<std::string, json> results;
+  std::vector<std::string> polled;
+
+  asio::awaitable<json> info() override { co_return json{{"network", "testnet-10"}}; }
+  asio::awaitable<json> market() override { throw Error("explorer 404 on /api/v1/market"); }
+  asio::awaitable<json> balance(std::string) override { throw Error("no"); }
+  asio::awaitable<json> inferencesServed(std::string) override { throw Error("no"); }
+  asio::awaitable<json> transaction(std::string) override { throw Error("no"); }
+  asio::awaitable<json> block(std::string) override { throw Error("no"); }
+  asio::awaitable<json> aiProviders() override { co_return providers; }
+  asio::awaitable<json> inferenceResult(std::string id) override {
+    polled.push_back(id);
+    auto it = results.find(id);
+    co_return it == results.end() ? json::object() : it->second;
+  }
+};
+
+class MemoryStore final : public ChatRecordStore {
+ public:
+  std::map<std::string, std::string, std::less<>> records;
+  std::optional<std::string> get(std::string_view key) override {
+    auto it = records.find(key);
+    return it == records.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  void set(std::string_view key, std::string_view value) override { records[std::string(key)] = value; }
+};
+
+class ChatSessionTest : public ::testing::Test {
+ protected:
+  ChatSessionTest() {
+    ChatSessionSetup setup;
+    setup.engine = &engine;
+    setup.store = &store;
+    setup.executor = io.get_executor();
+    setup.worker = worker.executor();
+    setup.makeExplorer = [this](const std::string&) { return explorer; };
+    setup.nowMs = [this] { return now; };
+    setup.minerRefresh = std::chrono::hours(1);
+    setup.pollInterval = std::chrono::hours(1);
+    setup.minerRetryWait = std::chrono::milliseconds(1);
+    session = std::make_unique<ChatSession>(std::move(setup));
+  }
+  ~ChatSessionTest() override { session.reset(); }
+
+  // Runs ready handlers for a moment (the worker posts its results back).
+  void step() {
+    if (io.stopped()) io.restart();
+    io.run_for(std::chrono::milliseconds(2));
+  }
+  // Runs handlers (and waits for the worker) until `done` holds.
+  void settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) step();
+    ASSERT_TRUE(done()) << session->snapshot().dump();
+  }
+  template <typename T>
+  T run(asio::awaitable<T> operation) {
+    auto future = asio::co_spawn(io, std::move(operation), asio::use_future);
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) step();
+    return future.get();
+  }
+  void openLoaded() {
+    session->open();
+    settle([&] { return session->snapshot()["loaded"] == true && session->snapshot()["tiers"][3]["miners"] == 1; });
+  }
+  std::string answerFor(const std::string& txId, std::string_view text) {
+    const inference::OpenedRequest opened = inference::openSealedRequest(engine.payloads.at(txId), kMiner);
+    return sdk::toHex(inference::sealInferenceResponse(opened.rootKey.span(), txId, kMinerKey, text));
+  }
+
+  asio::io_context io;
+  ChatWorker worker;
+  FakeEngine engine;
+  std::shared_ptr<FakeExplorer> explorer = std::make_shared<FakeExplorer>();
+  MemoryStore store;
+  int64_t now = 1'700'000'000'000;
+  std::unique_ptr<ChatSession> session;
+};
+
+TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAnswered) {
+  EXPECT_TRUE(session->snapshot().is_null());
+  openLoaded();
+  const ChatSent sent = run(session->send("  What is the block time of this network?  "));
+  json chat = session->snapshot();
+  ASSERT_EQ(chat["conversations"].size(), 1u);
+  const json message = chat["conversations"][0]["messages"][0];
+  EXPECT_EQ(chat["selectedId"], sent.conversationId);
+  EXPECT_EQ(message["status"], "pending");
+  EXPECT_EQ(message["question"], "What is the block time of this network?");
+  EXPECT_EQ(message["recipients"], 1);
+  EXPECT_EQ(message["costTavi"], "230000000");
+  EXPECT_EQ(chat.dump().find(kChatPrivateKey), std::string::npos);
+  EXPECT_EQ(chat.dump().find("seed"), std::string::npos) << "no seed crosses to the page";
+
+  // The miner can read the prompt; the store cannot be read without the key.
+  const inference::OpenedRequest opened = inference::openSealedRequest(engine.payloads.at(sent.txId), kMiner);
+  const std::string prompt(opened.prompt.begin(), opened.prompt.end());
+  EXPECT_NE(prompt.find("What is the block time of this network?"), std::string::npos);
+  settle([&] { return !store.records.empty(); });
+  EXPECT_EQ(store.records.begin()->second.find("block time"), std::string::npos);
+
+  explorer->results[sent.txId] = {{"sealed_responses", {{{"responder_pubkey", kMinerKey},
+                                                         {"body", answerFor(sent.txId, "About one second, paid in T-V-O.")}}}}};
+  now += 5'000;
+  run(session->pollPass());
+  const json answered = session->snapshot()["conversations"][0]["messages"][0];
+  EXPECT_EQ(answered["status"], "answered");
+  EXPECT_EQ(answered["answer"], "About one second, paid in TVO.");
+  EXPECT_EQ(answered["responder"], kMinerKey);
+
+  // Closing forgets the list; opening again reads it back from the store.
+  session->close();
+  EXPECT_TRUE(session->snapshot().is_null());
+  openLoaded();
+  EXPECT_EQ(session->snapshot()["conversations"][0]["messages"][0]["status"], "answered");
+}
+
+TEST_F(ChatSessionTest, RefusalsAndFailuresLandInTheErrorLine) {
+  engine.state.matureTavi = 230'000'000;
+  openLoaded();
+  EXPECT_THROW(run(session->send("hello")), Error);
+  EXPECT_EQ(session->snapshot()["errorLine"], "Balance too low: a message costs 2.3 TVO.");
+
+  // The fresh list is empty: the cohort cached at open serves for under 5 minutes.
+  engine.state.matureTavi = 1'000'000'000;
+  explorer->providers = {{"cohort", json::array()}, {"window", json::array()}};
+  now += 240'000;
+  run(session->send("hello"));
+  EXPECT_EQ(engine.submissions, 1);
+  // That send showed the empty list: the tier has no miner now.
+  const std::string noMiner = "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment.";
+  EXPECT_EQ(session->snapshot()["tiers"][3]["miners"], 0);
+  try {
+    run(session->send("hello again"));
+    ADD_FAILURE() << "sent without a miner";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), noMiner);
+  }
+  EXPECT_EQ(session->snapshot()["errorLine"], noMiner);
+  EXPECT_EQ(session->snapshot()["sending"], false);
+  EXPECT_EQ(engine.submissions, 1);
+
+  session->newChat();
+  EXPECT_TRUE(session->snapshot()["errorLine"].is_null());
+}
+
+TEST_F(ChatSessionTest, AKeyFailureShowsAndLeavesTheChatWithoutHistory) {
+  engine.keyFailure = "No recovery phrase is stored for this wallet.";
+  session->open();
+  const json chat = session->snapshot();
+  EXPECT_EQ(chat["keyError"], "No recovery phrase is stored for this wallet.");
+  EXPECT_TRUE(chat["address"].is_null());
+  EXPECT_EQ(chat["loaded"], false);
+}
+
+TEST_F(ChatSessionTest, ADeletedConversationIsNoLongerPolled) {
+  openLoaded();
+  const ChatSent first = run(session->send("first question"));
+  session->newChat();
+  const ChatSent second = run(session->send("second question"));
+  explorer->polled.clear();
+  run(session->pollPass());
+  EXPECT_EQ(explorer->polled.size(), 2u);
+
+  session->deleteConversation(first.conversationId);
+  explorer->polled.clear();
+  run(session->pollPass());
+  EXPECT_EQ(explorer->polled, std::vector<std::string>{second.txId});
+  EXPECT_EQ(session->snapshot()["conversations"].size(), 1u);
+}
+
+TEST_F(ChatSessionTest, AMessageWithoutAResponseFailsFifteenMinutesAfterItWasSent) {
+  openLoaded();
+  run(session->send("anyone there?"));
+  now += 900'001;
+  run(session->pollPass());
+  const json message = session->snapshot()["conversations"][0]["messages"][0];
+  EXPECT_EQ(message["status"], "failed");
+  EXPECT_EQ(message["error"], "No miner answered in time.");
+}
+
+TEST_F(ChatSessionTest, ARequestPaidWhileTheChatClosesIsStillStored) {
+  openLoaded();
+  engine.whileSubmitting = [&] { session->close(); };
+  const ChatSent sent = run(session->send("closing while this goes out"));
+  EXPECT_TRUE(session->snapshot().is_null());
+  engine.whileSubmitting = nullptr;
+  settle([&] { return !store.records.empty(); });
+  openLoaded();
+  ASSERT_EQ(session->conversations().size(), 1u);
+  EXPECT_EQ(session->conversations()[0].messages[0].id, sent.txId);
+  EXPECT_EQ(session->conversations()[0].messages[0].status, "pending");
+}
+
+TEST_F(ChatSessionTest, TheTierFollowsTheMinersUntilPickedAndALockClosesTheChat) {
+  explorer->providers["cohort"].push_back({{"tier", 4}, {"escrow_pubkey", kMinerKey}});
+  session->open();
+  settle([&] { return session->snapshot()["tier"] == 4; });
+  session->setTier(1);
+  run(session->refreshMiners());
+  EXPECT_EQ(session->snapshot()["tier"], 1);
+  EXPECT_EQ(session->snapshot()["tierPicked"], true);
+  EXPECT_THROW(session->setTier(5), Error);
+
+  engine.state.open = false;
+  engine.emitChange();
+  settle([&] { return session->snapshot().is_null(); });
+}
+
+}  // namespace
+}  // namespace tavro::chat

@@ -1,0 +1,188 @@
+// The chat through the dev server's engine channel against a live devnet:
+// a funded wallet sends sealed messages, the answers arrive and open, the
+// store on disk holds no plaintext, and conversations survive closing the
+// chat and locking the wallet.
+#include <sys/socket.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "devnet/devnet_process.h"
+#include "host/dev_server_process.h"
+
+namespace tavro::host {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using nlohmann::json;
+
+constexpr char kToken[] = "chat-script-token";
+constexpr char kPassword[] = "chat script password";
+
+// Numbered commands over the bridge, answers matched by id, pushes skipped.
+class ChatScript {
+ public:
+  ChatScript(asio::io_context& io, uint16_t port) : ws_(io) {
+    ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    timeval limit{60, 0};
+    setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ws_.handshake("127.0.0.1:" + std::to_string(port), std::string("/bridge?token=") + kToken);
+  }
+
+  json call(const std::string& command, const json& args = json::object()) {
+    const int id = ++lastId_;
+    ws_.write(asio::buffer(json{{"id", id}, {"cmd", command}, {"args", args}}.dump()));
+    while (true) {
+      beast::flat_buffer buffer;
+      ws_.read(buffer);
+      json message = json::parse(beast::buffers_to_string(buffer.data()));
+      if (!message.contains("ok") || message["id"] != id) continue;
+      if (message["ok"] != true) throw std::runtime_error(command + " failed: " + message["error"].dump());
+      return message["result"];
+    }
+  }
+
+  json waitForState(const std::function<bool(const json&)>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    json state = call("engine.getState");
+    while (!done(state) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      state = call("engine.getState");
+    }
+    return state;
+  }
+
+ private:
+  websocket::stream<tcp::socket> ws_;
+  int lastId_ = 0;
+};
+
+const json* findMessage(const json& state, const std::string& txId) {
+  if (!state["chat"].is_object()) return nullptr;
+  for (const json& conversation : state["chat"]["conversations"]) {
+    for (const json& message : conversation["messages"]) {
+      if (message["id"] == txId) return &message;
+    }
+  }
+  return nullptr;
+}
+
+bool answered(const json& state, const std::string& txId) {
+  const json* message = findMessage(state, txId);
+  return message && (*message)["status"] == "answered";
+}
+
+bool chatReady(const json& s) {
+  if (!s["chat"].is_object() || s["chat"]["loaded"] != true || s["chat"]["privateActive"] != true) return false;
+  const json& chat = s["chat"];
+  return chat["tiers"][chat["tier"].get<size_t>()]["miners"].is_number() &&
+         chat["tiers"][chat["tier"].get<size_t>()]["miners"].get<int>() > 0;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(DevServerChat, SealedMessagesAreAnsweredStoredEncryptedAndSurviveCloseAndLock) {
+  devnet::testing::DevnetProcess devnet({"--block-ms", "200", "--daa-per-block", "10"});
+  testing::DevServerProcess server(kToken, {"--devnet-web", "http://127.0.0.1:" + std::to_string(devnet.httpPort())});
+  asio::io_context io;
+  ChatScript script(io, server.port());
+
+  script.call("engine.init");
+  script.call("engine.setNode", {{"settings", {{"url", devnet.rpcUrl()}, {"networkId", "devnet"}}}});
+  script.call("engine.finishCreate", {{"password", kPassword}, {"phrase", script.call("engine.create")}, {"alias", "Chat"}});
+  json state = script.waitForState([](const json& s) { return s["synced"] == true && s["receiveAddress"].is_string(); });
+  ASSERT_EQ(state["synced"], true) << state.dump();
+  auto funded = devnet::testing::httpRequest(
+      devnet.httpPort(), "POST", "/devnet/fund",
+      json{{"address", state["receiveAddress"]}, {"amountTavi", 500000000}, {"count", 10}}.dump());
+  ASSERT_EQ(funded.status, 200u) << funded.body;
+  state = script.waitForState([](const json& s) { return s["balance"]["mature"] == "5000000000"; });
+  ASSERT_EQ(state["balance"]["mature"], "5000000000");
+
+  EXPECT_TRUE(state["chat"].is_null());
+  script.call("chat.open");
+  script.call("chat.setWebMode", {{"mode", "off"}});
+  state = script.waitForState(chatReady);
+  ASSERT_TRUE(chatReady(state)) << state["chat"].dump();
+
+  // A message goes out pending and comes back answered.
+  const std::string question = "What is the block time of this network, roughly?";
+  const json sent = script.call("chat.send", {{"text", question}});
+  const std::string txId = sent["txId"];
+  state = script.call("engine.getState");
+  ASSERT_NE(findMessage(state, txId), nullptr) << state["chat"].dump();
+  EXPECT_EQ((*findMessage(state, txId))["status"], "pending");
+  EXPECT_EQ(state["chat"]["selectedId"], sent["conversationId"]);
+  state = script.waitForState([&](const json& s) { return answered(s, txId); });
+  ASSERT_TRUE(answered(state, txId)) << state["chat"].dump();
+  EXPECT_FALSE((*findMessage(state, txId))["answer"].get<std::string>().empty());
+
+  // The conversation is on disk, sealed: neither question nor answer shows.
+  std::string onDisk;
+  for (const auto& entry : std::filesystem::directory_iterator(server.dataDir())) {
+    if (entry.path().filename().string().starts_with("store.db")) onDisk += fileText(entry.path());
+  }
+  EXPECT_NE(onDisk.find("tavro.chats.v1."), std::string::npos);
+  EXPECT_EQ(onDisk.find("block time of this network"), std::string::npos);
+
+  // Closed and opened again: the conversation is read back from the store.
+  script.call("chat.close");
+  EXPECT_TRUE(script.call("engine.getState")["chat"].is_null());
+  script.call("chat.open");
+  state = script.waitForState([&](const json& s) { return chatReady(s) && answered(s, txId); });
+  ASSERT_TRUE(answered(state, txId)) << state["chat"].dump();
+
+  // A continuation of that conversation.
+  script.call("chat.select", {{"conversationId", sent["conversationId"]}});
+  const json continued = script.call("chat.continue");
+  EXPECT_EQ(continued["conversationId"], sent["conversationId"]);
+  state = script.waitForState([&](const json& s) { return answered(s, continued["txId"]); });
+  ASSERT_TRUE(answered(state, continued["txId"])) << state["chat"].dump();
+  EXPECT_EQ((*findMessage(state, continued["txId"]))["question"], "Continue exactly where you stopped.");
+  EXPECT_EQ((*findMessage(state, continued["txId"]))["contextUsed"], 1);
+
+  // A German message gets a German answer.
+  script.call("chat.newChat");
+  const json german = script.call(
+      "chat.send", {{"text", "Wie funktioniert das Netzwerk und warum ist die Gebühr für eine Nachricht so hoch?"}});
+  state = script.waitForState([&](const json& s) { return answered(s, german["txId"]); });
+  ASSERT_TRUE(answered(state, german["txId"])) << state["chat"].dump();
+  const std::string germanAnswer = (*findMessage(state, german["txId"]))["answer"];
+  EXPECT_TRUE(germanAnswer.find("Hier ist eine kurze Antwort.") != std::string::npos ||
+              germanAnswer.find("Gehen wir es Schritt für Schritt durch.") != std::string::npos)
+      << germanAnswer;
+
+  // Locked while a message is pending: the chat closes; after unlocking and
+  // opening it again the answer arrives.
+  const json pending = script.call("chat.send", {{"text", "One more question before I lock the wallet?"}});
+  script.call("engine.lock");
+  EXPECT_TRUE(script.call("engine.getState")["chat"].is_null());
+  script.call("engine.open", {{"password", kPassword}});
+  state = script.waitForState([](const json& s) { return s["synced"] == true && s["isOpen"] == true; });
+  script.call("chat.open");
+  state = script.waitForState([&](const json& s) { return answered(s, pending["txId"]); });
+  EXPECT_TRUE(answered(state, pending["txId"])) << state["chat"].dump();
+  script.call("chat.close");
+}
+
+}  // namespace
+}  // namespace tavro::host
