@@ -15,6 +15,9 @@
 #include <random>
 
 #include "chat/chat_prompt.h"
+#include "chat/chat_session.h"
+#include "chat/chat_worker.h"
+#include "sdk/error.h"
 #include "chat/chat_store.h"
 #include "chat/web_search_decision.h"
 #include "inference/sealed_budget.h"
@@ -164,5 +167,65 @@ void BM_StoreRecord1000ConversationsInKeyValueStore(benchmark::State& state) {
 BENCHMARK(BM_StoreRecord1000ConversationsInKeyValueStore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The session's snapshot with the store of 1,000 conversations loaded, as
+// every state push takes it: rebuilt after a change of the list (arg 1), or
+// kept from the last one (arg 0: the engine's own changes, the poll tick).
+class SnapshotEngine final : public ChatEngine {
+ public:
+  ChatEngineStatus status() const override { return {true, "acct", "testnet-10", "tavrotest:a", 7'000, 0}; }
+  ChatIdentity chatKey() override { return {kAddress, tavro::sdk::SecretString(kKey)}; }
+  boost::asio::awaitable<tavro::engine::SealedSubmission> submitSealedInference(
+      tavro::engine::SealedInferenceRequest) override {
+    throw tavro::Error("not in this benchmark");
+  }
+  std::function<void()> subscribe(std::function<void()>) override { return [] {}; }
+  void emitChange() override {}
+  std::string webOrigin() const override { return "https://explorer.test"; }
+};
+
+class NoExplorer final : public ChatExplorer {
+ public:
+  using Json = boost::asio::awaitable<nlohmann::json>;
+  Json info() override { throw tavro::Error("offline"); }
+  Json market() override { throw tavro::Error("offline"); }
+  Json balance(std::string) override { throw tavro::Error("offline"); }
+  Json inferencesServed(std::string) override { throw tavro::Error("offline"); }
+  Json transaction(std::string) override { throw tavro::Error("offline"); }
+  Json block(std::string) override { throw tavro::Error("offline"); }
+  Json aiProviders() override { throw tavro::Error("offline"); }
+  Json inferenceResult(std::string) override { throw tavro::Error("offline"); }
+};
+
+void BM_ChatSnapshot1000Conversations(benchmark::State& state) {
+  MemoryRecords store;
+  saveChats(store, kAddress, kKey, thousandConversations());
+  boost::asio::io_context io;
+  ChatWorker worker;
+  SnapshotEngine engine;
+  ChatSessionSetup setup;
+  setup.engine = &engine;
+  setup.store = &store;
+  setup.executor = io.get_executor();
+  setup.worker = worker.executor();
+  setup.makeExplorer = [](const std::string&) { return std::make_shared<NoExplorer>(); };
+  setup.nowMs = [] { return int64_t{1'768'000'010'000}; };
+  ChatSession session(std::move(setup));
+  session.open();
+  while (session.conversations().empty()) io.run_for(std::chrono::milliseconds(5));
+  for (auto _ : state) {
+    if (state.range(0) == 1) {
+      // Reading the list again is a change of the list.
+      state.PauseTiming();
+      session.close();
+      session.open();
+      while (session.conversations().empty()) io.run_for(std::chrono::milliseconds(5));
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(session.snapshot());
+  }
+  session.close();
+}
+BENCHMARK(BM_ChatSnapshot1000Conversations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

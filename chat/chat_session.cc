@@ -205,6 +205,7 @@ void ChatSession::close() {
   key_.reset();
   keyError_.reset();
   list_.clear();
+  conversationsJson_.reset();
   loaded_ = false;
   selected_.reset();
   sending_ = false;
@@ -269,6 +270,7 @@ void ChatSession::refreshKey() {
   key_ = std::move(next);
   ++keyEpoch_;
   list_.clear();
+  conversationsJson_.reset();
   selected_.reset();
   loaded_ = false;
   if (!key_) return;
@@ -285,6 +287,7 @@ asio::awaitable<void> ChatSession::loadList(uint64_t keyEpoch) {
 }
 
 void ChatSession::listChanged() {
+  conversationsJson_.reset();
   changed();
   if (loaded_ && key_) {
     asio::co_spawn(setup_.executor, saveList(key_->address, key_->privateKeyHex, list_), asio::detached);

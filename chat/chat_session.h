@@ -122,10 +122,7 @@ class ChatSession {
   bool anyPending() const;
   ChatConversation* findConversation(const std::string& id);
   void setExplorerFor(const ChatEngineStatus& status);
-  void changed() {
-    conversationsJson_.reset();
-    setup_.engine->emitChange();
-  }
+  void changed() { setup_.engine->emitChange(); }
 
   ChatSessionSetup setup_;
   std::function<void()> unsubscribe_;
@@ -155,8 +152,9 @@ class ChatSession {
   std::optional<int64_t> tick_;
   bool polling_ = false;
   ChatSaveOrder saveOrder_;
-  // The conversations as the snapshot shows them, kept between the engine's
-  // own changes (balance, DAA score), which are far more frequent than ours.
+  // The conversations as the snapshot shows them, rebuilt only when the list
+  // changes: every other change (the engine's balance and DAA score, the
+  // poll tick, sending) pushes a snapshot too.
   mutable std::optional<nlohmann::json> conversationsJson_;
 };
 
