@@ -6,6 +6,8 @@ import {
   fundAndWait,
   openApp,
   saveScreens,
+  startDevServer,
+  startDevnet,
   test,
 } from './support';
 import { TVO, chatAvailable, chatParts, openChat, waitForMature, waitForMiners } from './chat-support';
@@ -20,84 +22,92 @@ const NO_SESSION = 'the engine under test has no chat session (chat.open is an u
 test.describe('chat', () => {
   test.describe.configure({ timeout: 240_000 });
 
-  test('ask, wait, read the answer, follow up, start anew, delete, close and come back', async ({ page, server, devnet }) => {
-    await openApp(page, server, devnet);
-    const wallet = await createWalletAndOpenHome(page);
-    test.skip(!(await chatAvailable(page)), NO_SESSION);
-    await fundAndWait(page, devnet, wallet.receiveAddress, { amountTavi: (50n * TVO).toString() });
-    await waitForMature(page, 50n);
+  test('ask, wait, read the answer, follow up, start anew, delete, close and come back', async ({ page }) => {
+    // Slow blocks: the answer takes a few polls, so the waiting clock shows.
+    const devnet = await startDevnet({ blockMs: 4000 });
+    const server = await startDevServer({ devnet });
+    try {
+      await openApp(page, server, devnet);
+      const wallet = await createWalletAndOpenHome(page);
+      test.skip(!(await chatAvailable(page)), NO_SESSION);
+      await fundAndWait(page, devnet, wallet.receiveAddress, { amountTavi: (50n * TVO).toString() });
+      await waitForMature(page, 50n);
 
-    const chat = await openChat(page);
-    await expect(chat.dialog.getByText('ASK TAVRO')).toBeVisible();
-    await expect(chat.sidebar.getByText('No conversation yet.')).toBeVisible();
-    const options = await waitForMiners(chat.picker);
-    expect(options).toHaveLength(5);
-    await expect(chat.dialog.getByText(/ TVO per message$/)).toBeVisible();
-    await expect(chat.send).toBeDisabled();
-    await expectAccessible(page, 'chat, new conversation');
-    await saveScreens(page, 'chat-new-conversation');
+      const chat = await openChat(page);
+      await expect(chat.dialog.getByText('ASK TAVRO')).toBeVisible();
+      await expect(chat.sidebar.getByText('No conversation yet.')).toBeVisible();
+      const options = await waitForMiners(chat.picker);
+      expect(options).toHaveLength(5);
+      await expect(chat.dialog.getByText(/ TVO per message$/)).toBeVisible();
+      await expect(chat.send).toBeDisabled();
+      await expectAccessible(page, 'chat, new conversation');
+      await saveScreens(page, 'chat-new-conversation');
 
-    // Enter sends; Shift+Enter only makes a new line.
-    await chat.box.fill('Show me the chat tiers');
-    await chat.box.press('Shift+Enter');
-    await chat.box.pressSequentially('as a table');
-    await expect(chat.box).toHaveValue('Show me the chat tiers\nas a table');
-    await chat.box.press('Enter');
-    await expect(chat.box).toHaveValue('');
-    await expect(chat.log.getByText('Show me the chat tiers\nas a table')).toBeVisible();
-    await expect(chat.log.getByText(/^Sealed to \d+ miners? of .+ · waiting for the answer… \d+ s$/)).toBeVisible({
-      timeout: 30_000,
-    });
-    await expect(chat.sidebar.getByRole('button', { name: 'Show me the chat tiers as a table' })).toBeVisible();
-    await expectAccessible(page, 'chat, waiting for an answer');
-    await saveScreens(page, 'chat-pending');
+      // Enter sends; Shift+Enter only makes a new line.
+      await chat.box.fill('Show me the chat tiers');
+      await chat.box.press('Shift+Enter');
+      await chat.box.pressSequentially('as a table');
+      await expect(chat.box).toHaveValue('Show me the chat tiers\nas a table');
+      await chat.box.press('Enter');
+      await expect(chat.box).toHaveValue('');
+      await expect(chat.log.getByText('Show me the chat tiers\nas a table')).toBeVisible();
+      await expect(chat.log.getByText(/^Sealed to \d+ miners? of .+ · waiting for the answer… \d+ s$/)).toBeVisible({
+        timeout: 30_000,
+      });
+      await expect(chat.sidebar.getByRole('button', { name: 'Show me the chat tiers as a table', exact: true })).toBeVisible();
+      await expectAccessible(page, 'chat, waiting for an answer');
+      await saveScreens(page, 'chat-pending');
 
-    const first = chat.log.locator('article').first();
-    await expect(first.locator('table')).toBeVisible({ timeout: 120_000 });
-    await expect(first.locator('pre code')).toBeVisible();
-    await expect(first.locator('.chat-meta')).toHaveText(/^.+ · [\d.]+ TVO · answered in \d+( min \d\d)? s · request [0-9a-f]{10}…/);
-    const state = await engineState(page);
-    const sent = state.chat!.conversations[0].messages[0];
-    await expect(first.getByRole('link', { name: /^request / })).toHaveAttribute(
-      'href',
-      `${state.chat!.explorerBase.replace(/\/+$/, '')}/tx/${sent.id}`,
-    );
-    await expectAccessible(page, 'chat, answered');
-    await saveScreens(page, 'chat-answered', first.locator('.chat-meta'));
+      const first = chat.log.locator('article').first();
+      await expect(first.locator('table')).toBeVisible({ timeout: 120_000 });
+      await expect(first.locator('pre code')).toBeVisible();
+      await expect(first.locator('.chat-meta')).toHaveText(/^.+ · [\d.]+ TVO · answered in \d+( min \d\d)? s · request [0-9a-f]{10}…/);
+      const state = await engineState(page);
+      const sent = state.chat!.conversations[0].messages[0];
+      await expect(first.getByRole('link', { name: /^request / })).toHaveAttribute(
+        'href',
+        `${state.chat!.explorerBase.replace(/\/+$/, '')}/tx/${sent.id}`,
+      );
+      await expectAccessible(page, 'chat, answered');
+      await saveScreens(page, 'chat-answered', first.locator('.chat-meta'));
 
-    // A follow-up carries the first exchange as context.
-    await chat.box.fill('And which one is the cheapest?');
-    await chat.send.click();
-    const second = chat.log.locator('article').nth(1);
-    await expect(second.locator('.chat-meta')).toHaveText(/ · 1 earlier exchange as context · /, { timeout: 120_000 });
-    await saveScreens(page, 'chat-follow-up', second.locator('.chat-meta'));
+      // A follow-up carries the first exchange as context.
+      await chat.box.fill('And which one is the cheapest?');
+      await chat.send.click();
+      const second = chat.log.locator('article').nth(1);
+      await expect(second.locator('.chat-meta')).toHaveText(/ · 1 earlier exchange as context · /, { timeout: 120_000 });
+      await saveScreens(page, 'chat-follow-up', second.locator('.chat-meta'));
 
-    // "+ New chat" clears the selection; the next message makes a second
-    // conversation, which is then deleted at once.
-    await chat.newChat.click();
-    await expect(chat.dialog.getByText('ASK TAVRO')).toBeVisible();
-    await expect(chat.box).toBeFocused();
-    await chat.box.fill('A question to throw away');
-    await chat.box.press('Enter');
-    const throwaway = chat.sidebar.getByRole('button', { name: 'Delete conversation A question to throw away' });
-    await expect(throwaway).toBeVisible({ timeout: 30_000 });
-    await expect(throwaway).toHaveAttribute('title', 'Delete from this wallet');
-    await throwaway.click();
-    await expect(throwaway).toHaveCount(0);
-    await expect(chat.newChat).toBeFocused();
-    await expect(chat.sidebar.locator('.chat-entry')).toHaveCount(1);
+      // "+ New chat" clears the selection; the next message makes a second
+      // conversation, which is then deleted at once.
+      await chat.newChat.click();
+      await expect(chat.dialog.getByText('ASK TAVRO')).toBeVisible();
+      await expect(chat.box).toBeFocused();
+      await chat.box.fill('A question to throw away');
+      await chat.box.press('Enter');
+      const throwaway = chat.sidebar.getByRole('button', { name: 'Delete conversation A question to throw away' });
+      await expect(throwaway).toBeVisible({ timeout: 30_000 });
+      await expect(throwaway).toHaveAttribute('title', 'Delete from this wallet');
+      await throwaway.click();
+      await expect(throwaway).toHaveCount(0);
+      await expect(chat.newChat).toBeFocused();
+      await expect(chat.sidebar.locator('.chat-entry')).toHaveCount(1);
 
-    // Closed and opened again: the conversation is read back from the store.
-    await chat.close.click();
-    await expect(chat.dialog).toHaveCount(0);
-    expect((await engineState(page)).chat).toBeNull();
-    const again = await openChat(page);
-    const kept = again.sidebar.getByRole('button', { name: 'Show me the chat tiers as a table' });
-    await expect(kept).toBeVisible();
-    await kept.click();
-    await expect(again.log.locator('article')).toHaveCount(2);
-    await expect(again.log.locator('table').first()).toBeVisible();
-    await expectAccessible(page, 'chat, reopened');
+      // Closed and opened again: the conversation is read back from the store.
+      await chat.close.click();
+      await expect(chat.dialog).toHaveCount(0);
+      expect((await engineState(page)).chat).toBeNull();
+      const again = await openChat(page);
+      const kept = again.sidebar.getByRole('button', { name: 'Show me the chat tiers as a table', exact: true });
+      await expect(kept).toBeVisible();
+      await kept.click();
+      await expect(again.log.locator('article')).toHaveCount(2);
+      await expect(again.log.locator('table').first()).toBeVisible();
+      await expectAccessible(page, 'chat, reopened');
+    } finally {
+      await server.dispose();
+      await devnet.stop();
+    }
   });
 
   test('web search "on" lists the sources under the answer', async ({ page, server, devnet }) => {
