@@ -75,16 +75,15 @@ TEST(BridgeContract, ListsAreSortedAndWithoutRepeats) {
 TEST(BridgeContract, EngineCommandsMatch) {
   Names engineSide;
   for (const auto& [name, command] : engineCommands()) engineSide.insert(name);
-  Names listed;
-  for (const std::string& name : namesIn(readContract(), "commands")) {
-    if (name.starts_with("engine.")) listed.insert(name);
-  }
+  // Every listed command but the native one goes through the engine channel,
+  // the chat's included.
+  Names listed = namesIn(readContract(), "commands");
+  listed.erase("save_escrow_cert");
   EXPECT_EQ(listed, engineSide);
 }
 
-TEST(BridgeContract, EveryOtherListedCommandIsGrantedToTheMainWindow) {
-  // Chat and native commands are registered outside the engine channel; the
-  // window grant is what lets the page reach them at all.
+TEST(BridgeContract, EveryListedCommandIsGrantedToTheMainWindow) {
+  // The window grant is what lets the page reach a command at all.
   for (const std::string& name : namesIn(readContract(), "commands")) {
     EXPECT_TRUE(isCommandGranted(kMainWindowLabel, name)) << name;
   }
@@ -92,11 +91,7 @@ TEST(BridgeContract, EveryOtherListedCommandIsGrantedToTheMainWindow) {
 }
 
 TEST(BridgeContract, SnapshotMembersMatch) {
-  // The chat session pushes its own member beside the engine's snapshot;
-  // its commands and member are the chat's to check.
-  Names listed = namesIn(readContract(), "snapshot");
-  listed.erase("chat");
-  EXPECT_EQ(listed, snapshotMembers());
+  EXPECT_EQ(namesIn(readContract(), "snapshot"), snapshotMembers());
 }
 
 TEST(BridgeContract, ErrorKindsMatch) {
