@@ -6,7 +6,6 @@ import { startDevnet, type Devnet } from './processes';
 import { TavroWindow } from './window';
 
 export const test = base.extend<{ devnet: Devnet; wallet: TavroWindow }>({
-  // eslint-disable-next-line no-empty-pattern
   devnet: async ({}, use) => {
     const devnet = await startDevnet();
     await use(devnet);

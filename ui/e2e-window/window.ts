@@ -84,7 +84,7 @@ export class TavroWindow {
     } catch (error) {
       await driver.stop(true);
       if (options.home === undefined) rmSync(home, { recursive: true, force: true });
-      throw new Error(`${(error as Error).message}\n--- driver and host output ---\n${driver.output}`);
+      throw new Error(`${(error as Error).message}\n--- driver and host output ---\n${driver.output}`, { cause: error });
     }
   }
 
