@@ -9,6 +9,9 @@ const PASSWORD = 'correct horse battery';
 const TVO = 100_000_000n;
 const ENTER = '\uE007';
 
+// Blocks slow enough that the answer comes after the waiting clock shows.
+test.use({ devnetArgs: ['--block-ms', '4000'] });
+
 interface State {
   receiveAddress: string | null;
   balance: { mature: string };

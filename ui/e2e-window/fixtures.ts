@@ -5,9 +5,11 @@ import { test as base } from '@playwright/test';
 import { startDevnet, type Devnet } from './processes';
 import { TavroWindow } from './window';
 
-export const test = base.extend<{ devnet: Devnet; wallet: TavroWindow }>({
-  devnet: async ({}, use) => {
-    const devnet = await startDevnet();
+export const test = base.extend<{ devnetArgs: string[] | undefined; devnet: Devnet; wallet: TavroWindow }>({
+  // A test may ask for its own devnet flags with test.use({ devnetArgs }).
+  devnetArgs: [undefined, { option: true }],
+  devnet: async ({ devnetArgs }, use) => {
+    const devnet = await startDevnet(devnetArgs);
     await use(devnet);
     await devnet.stop();
   },
