@@ -1,11 +1,11 @@
 import { expect, test } from './fixtures';
+import { openUnlockedWallet } from './unlocked-wallet';
 
 // The main chat road in the real window (WebKitGTK and the host's bridge): a
 // funded wallet asks with Enter, waits, reads the Markdown answer (table and
 // code block) with its meta line, closes and reopens the chat. Skipped, at
 // run time, with an engine that has no chat session yet.
 
-const PASSWORD = 'correct horse battery';
 const TVO = 100_000_000n;
 const ENTER = '\uE007';
 
@@ -22,17 +22,7 @@ interface State {
 
 test('chat in the window: ask with Enter, read the answer, close and reopen', async ({ wallet, devnet }) => {
   test.setTimeout(300_000);
-  await wallet.button('Create a new wallet');
-  const phrase = await wallet.engine<string>('engine.create');
-  await wallet.engine('engine.finishCreate', { password: PASSWORD, phrase, alias: null });
-  const { receiveAddress } = await wallet.engine<State>('engine.getState');
-  await wallet.session.execute('location.reload()');
-  await wallet.fill('Password', PASSWORD);
-  await wallet.click('Unlock');
-  await wallet.waitFor(async () => {
-    const state = await wallet.engine<State>('engine.getState');
-    return state.conn === 'connected' && state.synced;
-  }, 'a synced node', 30_000);
+  const receiveAddress = await openUnlockedWallet(wallet);
 
   const available = await wallet.engine('chat.open').then(
     () => true,

@@ -3,8 +3,7 @@
 // address, all through WebKitGTK and the host's own bridge.
 
 import { expect, test } from './fixtures';
-
-const PASSWORD = 'correct horse battery';
+import { WINDOW_PASSWORD as PASSWORD } from './unlocked-wallet';
 
 test('create a wallet in the window and reach home with its receive address', async ({ wallet }) => {
   await wallet.click('Create a new wallet');

@@ -1,9 +1,9 @@
 import { expect, test } from './fixtures';
+import { openUnlockedWallet } from './unlocked-wallet';
 
 // The road of a payment in the real window (WebKitGTK and the host's own
 // bridge): estimate, confirm pressed twice in a row, one transaction sent.
 
-const PASSWORD = 'correct horse battery';
 const TVO = 100_000_000n;
 
 interface State {
@@ -14,18 +14,7 @@ interface State {
 }
 
 test('send 25 TVO in the window: estimate, confirm pressed twice, one payment done', async ({ wallet, devnet }) => {
-  // A wallet made through the engine, then unlocked on its screen.
-  await wallet.button('Create a new wallet');
-  const phrase = await wallet.engine<string>('engine.create');
-  await wallet.engine('engine.finishCreate', { password: PASSWORD, phrase, alias: null });
-  const { receiveAddress } = await wallet.engine<State>('engine.getState');
-  await wallet.session.execute('location.reload()');
-  await wallet.fill('Password', PASSWORD);
-  await wallet.click('Unlock');
-  await wallet.waitFor(async () => {
-    const state = await wallet.engine<State>('engine.getState');
-    return state.conn === 'connected' && state.synced;
-  }, 'a synced node', 30_000);
+  const receiveAddress = await openUnlockedWallet(wallet);
 
   await devnet.control('fund', { address: receiveAddress, amountTavi: (100n * TVO).toString(), count: 1 });
   await wallet.waitFor(

@@ -2,8 +2,8 @@
 // the window's own bridge and its flag copied from WebKit's page.
 
 import { expect, test } from './fixtures';
+import { openUnlockedWallet } from './unlocked-wallet';
 
-const PASSWORD = 'correct horse battery';
 
 test('authorise a miner, then copy the flag', async ({ wallet, devnet }) => {
   const status = (await (await fetch(`${devnet.webUrl}/devnet/status`)).json()) as {
@@ -11,17 +11,7 @@ test('authorise a miner, then copy the flag', async ({ wallet, devnet }) => {
   };
   const escrowKey = status.miners[0].escrowKey;
 
-  // A wallet made through the engine; the unlock screen opens it.
-  await wallet.button('Create a new wallet');
-  const phrase = await wallet.engine<string>('engine.create');
-  await wallet.engine('engine.finishCreate', { password: PASSWORD, phrase, alias: 'Window' });
-  await wallet.session.execute('location.reload()');
-  await wallet.fill('Password', PASSWORD);
-  await wallet.click('Unlock');
-  const address = await wallet.waitFor(
-    async () => (await wallet.engine<{ receiveAddress: string | null }>('engine.getState')).receiveAddress,
-    'the receive address',
-  );
+  const address = await openUnlockedWallet(wallet, 'Window');
 
   await wallet.click('Settings');
   await wallet.heading('Authorise a miner');
