@@ -15,6 +15,7 @@
 
 #include "engine/node_settings.h"
 #include "sdk/key_generators.h"
+#include "sdk/secure_memory.h"
 #include "sdk/transaction.h"
 #include "sdk/types.h"
 #include "sdk/wallet.h"
@@ -36,11 +37,13 @@ struct WalletSummary {
   std::optional<std::string> receiveAddress;
   bool hasSeed = false;
   std::optional<Tavi> balanceTavi;  // none until the totals were read
+  bool operator==(const WalletSummary&) const = default;
 };
 
 struct Balance {
   Tavi mature = 0;
   Tavi pending = 0;
+  bool operator==(const Balance&) const = default;
 };
 
 // The wallet's chat identity: receive key 0 of the open account.
@@ -48,6 +51,7 @@ struct ChatKey {
   std::string owner;          // account id "|" network id
   std::string address;
   std::string privateKeyHex;  // secret: wiped on lock
+  bool operator==(const ChatKey&) const = default;
 };
 
 // The current or last consolidation run (consolidate_run.h drives it).
@@ -74,11 +78,13 @@ struct LostSubmission {
   std::string id;
   sdk::Transaction signedTx;
   std::vector<std::string> inputAddresses;  // where the spent coins were
+  bool operator==(const LostSubmission&) const = default;
 };
 
 struct CapsCacheEntry {
   std::vector<std::string> pubkeys;
   std::chrono::steady_clock::time_point ts;
+  bool operator==(const CapsCacheEntry&) const = default;
 };
 
 // Coin statistics of the active address (immature coins included).
@@ -95,7 +101,57 @@ struct EngineStatus {
   bool synced = false;
 };
 
-struct EngineState {
+// Everything that belongs to the open wallet: set while it is open, and
+// ended as a whole by lock() (so a field added here can never outlive the
+// wallet it belongs to). Its secrets are wiped when it ends.
+struct WalletSession {
+  std::optional<std::string> accountId;      // set exactly while a wallet is open
+  std::optional<std::string> signingSecret;  // the password, held while open
+
+  std::vector<WalletSummary> wallets;
+  std::map<std::string, sdk::AccountDescriptor> descriptorCache;
+  std::optional<std::string> switchingWallet;
+
+  // keys (wallet_engine_keys*.cc): public key generators of the visible
+  // wallets whose phrase is stored, and the active wallet's one.
+  std::map<std::string, std::shared_ptr<const sdk::PublicKeyGenerator>> pubGens;
+  std::shared_ptr<const sdk::PublicKeyGenerator> pubGen;
+
+  std::optional<std::string> receiveAddress;
+  std::vector<std::string> receiveAddresses;
+  std::vector<std::string> accountAddresses;
+
+  Balance balance;
+  bool gotBalanceEvent = false;
+
+  std::map<std::string, LostSubmission> lostSubmissions;  // by id
+  std::optional<ChatKey> chatKeyCache;
+  std::set<std::string> aiSpentOutpoints;
+  std::map<std::string, CapsCacheEntry> capsCache;
+
+  WalletSession() = default;
+  WalletSession(const WalletSession&) = default;
+  WalletSession(WalletSession&&) = default;
+  WalletSession& operator=(const WalletSession&) = default;
+  WalletSession& operator=(WalletSession&&) = default;
+  ~WalletSession() { wipeSecrets(); }
+  bool operator==(const WalletSession&) const = default;
+
+  // Ends the session: wipes the secrets, then forgets every field.
+  void end() {
+    wipeSecrets();
+    *this = WalletSession{};
+  }
+  // Overwrites the password and the chat key in place.
+  void wipeSecrets();
+};
+
+inline void WalletSession::wipeSecrets() {
+  if (signingSecret) sdk::secureWipe(*signingSecret);
+  if (chatKeyCache) sdk::secureWipe(chatKeyCache->privateKeyHex);
+}
+
+struct EngineState : WalletSession {
   bool sdkReady = false;
 
   std::shared_ptr<sdk::Wallet> wallet;         // for the current node endpoint
@@ -114,35 +170,19 @@ struct EngineState {
   std::deque<std::string> lastEventTypes;  // at most 10, oldest first
   std::optional<std::string> activateError;
 
-  std::vector<WalletSummary> wallets;
-  std::map<std::string, sdk::AccountDescriptor> descriptorCache;
-  std::optional<std::string> switchingWallet;
   std::vector<std::string> hiddenWalletIds;  // as last read from or written to the store
   std::vector<std::string> accountOrder;     // account ids in the order the SDK lists them
-  std::optional<std::string> accountId;    // set exactly while a wallet is open
-  std::optional<std::string> signingSecret;  // the password, held while open
 
-  // keys (wallet_engine_keys*.cc): public key generators of the visible
-  // wallets whose phrase is stored, and the active wallet's one.
-  std::map<std::string, std::shared_ptr<const sdk::PublicKeyGenerator>> pubGens;
-  std::shared_ptr<const sdk::PublicKeyGenerator> pubGen;
-
-  std::optional<std::string> receiveAddress;
-  std::vector<std::string> receiveAddresses;
-  std::vector<std::string> accountAddresses;
-
-  Balance balance;
-  bool gotBalanceEvent = false;
   DaaScore coinbaseMaturity = 1000;
   DaaScore userTxMaturity = 16;
 
   bool txInFlight = false;
-  std::map<std::string, LostSubmission> lostSubmissions;  // by id
   std::optional<ConsolidateRun> consolidateRun;
-  std::optional<ChatKey> chatKeyCache;
-  std::set<std::string> aiSpentOutpoints;
-  std::map<std::string, CapsCacheEntry> capsCache;
   std::optional<std::string> holderRewardAddress;
+
+  // The open wallet's part of the state.
+  WalletSession& session() { return *this; }
+  const WalletSession& session() const { return *this; }
 };
 
 }  // namespace tavro::engine

@@ -1,8 +1,8 @@
-// Locking: closes the active wallet and clears every secret.
+// Locking: ends the wallet's session (every per-wallet field and secret) and
+// closes the connection.
 #include "engine/wallet_engine.h"
 #include "engine/with_timeout.h"
 #include "sdk/cipher.h"
-#include "sdk/secure_memory.h"
 
 namespace tavro::engine {
 namespace {
@@ -29,25 +29,8 @@ boost::asio::awaitable<void> WalletEngine::lock() {
   cancelTimer(scanTimer_);
   cancelTimer(fallbackTimer_);
 
-  state_.gotBalanceEvent = false;
-  state_.accountAddresses.clear();
-  state_.accountId.reset();
-  if (state_.signingSecret) sdk::secureWipe(*state_.signingSecret);
-  state_.signingSecret.reset();
-  if (state_.chatKeyCache) sdk::secureWipe(state_.chatKeyCache->privateKeyHex);
-  state_.chatKeyCache.reset();
-  state_.aiSpentOutpoints.clear();
-  state_.lostSubmissions.clear();
-  state_.capsCache.clear();
-  state_.receiveAddress.reset();
-  state_.receiveAddresses.clear();
-  state_.pubGen.reset();
-  state_.pubGens.clear();
+  state_.session().end();
   sdk::clearKeyCache();  // password-derived keys of the stored phrase copies
-  state_.descriptorCache.clear();
-  state_.wallets.clear();
-  state_.switchingWallet.reset();
-  state_.balance = Balance{};
   state_.conn = ConnectionState::Disconnected;
   state_.synced = false;
   state_.scanning = false;

@@ -45,6 +45,7 @@ struct AccountDescriptor {
   std::string changeAddress;
   std::vector<std::string> addresses;
   std::vector<std::string> prvKeyDataIds;  // the first is the account's key data
+  bool operator==(const AccountDescriptor&) const = default;
 };
 
 // One wallet event: "connect", "disconnect", "sync-state", "server-status",

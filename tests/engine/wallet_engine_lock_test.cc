@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine_test_support.h"
 
 namespace tavro::engine {
@@ -90,6 +92,31 @@ TEST_F(OpenEngineTest, LockResetsTheListedFieldsAndKeepsTheOthers) {
 
   EXPECT_EQ(emits, 1);
   EXPECT_THAT(f.wallet().calls, ElementsAre("stop", "disconnect"));
+}
+
+TEST_F(OpenEngineTest, LockEndsTheWholeSession) {
+  EngineState& s = f.engine->mutableState();
+  s.lostSubmissions["ab12"] = LostSubmission{"ab12", {}, {}};
+  s.pubGens["acc-1"] = nullptr;
+  ASSERT_FALSE(s.session() == WalletSession{});
+  runToEnd(f.io, f.engine->lock());
+  // Whatever belongs to the open wallet, listed or added later, is gone.
+  EXPECT_TRUE(f.engine->state().session() == WalletSession{});
+}
+
+TEST(WalletSession, EndingItWipesItsSecretsWhereTheyLie) {
+  WalletSession session;
+  session.signingSecret = std::string(40, 'p');
+  session.chatKeyCache = ChatKey{"acc-1|mainnet", "tavro:qa", std::string(64, 'k')};
+  const std::string& password = *session.signingSecret;
+  const char* passwordBytes = password.data();
+  const char* keyBytes = session.chatKeyCache->privateKeyHex.data();
+  session.wipeSecrets();  // what end() and the destructor do first
+  // Wiped in place (cleared strings keep their storage).
+  EXPECT_TRUE(std::all_of(passwordBytes, passwordBytes + 40, [](char c) { return c == 0; }));
+  EXPECT_TRUE(std::all_of(keyBytes, keyBytes + 64, [](char c) { return c == 0; }));
+  session.end();
+  EXPECT_TRUE(session == WalletSession{});
 }
 
 TEST_F(OpenEngineTest, LockIgnoresFailingStopAndDisconnect) {
