@@ -2,12 +2,7 @@
 // a funded wallet sends sealed messages, the answers arrive and open, the
 // store on disk holds no plaintext, and conversations survive closing the
 // chat and locking the wallet.
-#include <sys/socket.h>
-
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -16,60 +11,20 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "devnet/devnet_process.h"
+#include "host/bridge_script.h"
 #include "host/dev_server_process.h"
 
 namespace tavro::host {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using asio::ip::tcp;
 using nlohmann::json;
 
 constexpr char kToken[] = "chat-script-token";
 constexpr char kPassword[] = "chat script password";
-
-// Numbered commands over the bridge, answers matched by id, pushes skipped.
-class ChatScript {
- public:
-  ChatScript(asio::io_context& io, uint16_t port) : ws_(io) {
-    ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    timeval limit{60, 0};
-    setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ws_.handshake("127.0.0.1:" + std::to_string(port), std::string("/bridge?token=") + kToken);
-  }
-
-  json call(const std::string& command, const json& args = json::object()) {
-    const int id = ++lastId_;
-    ws_.write(asio::buffer(json{{"id", id}, {"cmd", command}, {"args", args}}.dump()));
-    while (true) {
-      beast::flat_buffer buffer;
-      ws_.read(buffer);
-      json message = json::parse(beast::buffers_to_string(buffer.data()));
-      if (!message.contains("ok") || message["id"] != id) continue;
-      if (message["ok"] != true) throw std::runtime_error(command + " failed: " + message["error"].dump());
-      return message["result"];
-    }
-  }
-
-  json waitForState(const std::function<bool(const json&)>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    json state = call("engine.getState");
-    while (!done(state) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      state = call("engine.getState");
-    }
-    return state;
-  }
-
- private:
-  websocket::stream<tcp::socket> ws_;
-  int lastId_ = 0;
-};
+constexpr std::chrono::seconds kWait{60};
 
 const json* findMessage(const json& state, const std::string& txId) {
   if (!state["chat"].is_object()) return nullptr;
@@ -104,24 +59,24 @@ TEST(DevServerChat, SealedMessagesAreAnsweredStoredEncryptedAndSurviveCloseAndLo
   devnet::testing::DevnetProcess devnet({"--block-ms", "200", "--daa-per-block", "10"});
   testing::DevServerProcess server(kToken, {"--devnet-web", "http://127.0.0.1:" + std::to_string(devnet.httpPort())});
   asio::io_context io;
-  ChatScript script(io, server.port());
+  testing::BridgeScript script(io, server.port(), kToken);
 
   script.call("engine.init");
   script.call("engine.setNode", {{"settings", {{"url", devnet.rpcUrl()}, {"networkId", "devnet"}}}});
   script.call("engine.finishCreate", {{"password", kPassword}, {"phrase", script.call("engine.create")}, {"alias", "Chat"}});
-  json state = script.waitForState([](const json& s) { return s["synced"] == true && s["receiveAddress"].is_string(); });
+  json state = script.waitForState([](const json& s) { return s["synced"] == true && s["receiveAddress"].is_string(); }, kWait);
   ASSERT_EQ(state["synced"], true) << state.dump();
   auto funded = devnet::testing::httpRequest(
       devnet.httpPort(), "POST", "/devnet/fund",
       json{{"address", state["receiveAddress"]}, {"amountTavi", 500000000}, {"count", 10}}.dump());
   ASSERT_EQ(funded.status, 200u) << funded.body;
-  state = script.waitForState([](const json& s) { return s["balance"]["mature"] == "5000000000"; });
+  state = script.waitForState([](const json& s) { return s["balance"]["mature"] == "5000000000"; }, kWait);
   ASSERT_EQ(state["balance"]["mature"], "5000000000");
 
   EXPECT_TRUE(state["chat"].is_null());
   script.call("chat.open");
   script.call("chat.setWebMode", {{"mode", "off"}});
-  state = script.waitForState(chatReady);
+  state = script.waitForState(chatReady, kWait);
   ASSERT_TRUE(chatReady(state)) << state["chat"].dump();
 
   // A message goes out pending and comes back answered.
@@ -132,7 +87,7 @@ TEST(DevServerChat, SealedMessagesAreAnsweredStoredEncryptedAndSurviveCloseAndLo
   ASSERT_NE(findMessage(state, txId), nullptr) << state["chat"].dump();
   EXPECT_EQ((*findMessage(state, txId))["status"], "pending");
   EXPECT_EQ(state["chat"]["selectedId"], sent["conversationId"]);
-  state = script.waitForState([&](const json& s) { return answered(s, txId); });
+  state = script.waitForState([&](const json& s) { return answered(s, txId); }, kWait);
   ASSERT_TRUE(answered(state, txId)) << state["chat"].dump();
   EXPECT_FALSE((*findMessage(state, txId))["answer"].get<std::string>().empty());
 
@@ -148,14 +103,14 @@ TEST(DevServerChat, SealedMessagesAreAnsweredStoredEncryptedAndSurviveCloseAndLo
   script.call("chat.close");
   EXPECT_TRUE(script.call("engine.getState")["chat"].is_null());
   script.call("chat.open");
-  state = script.waitForState([&](const json& s) { return chatReady(s) && answered(s, txId); });
+  state = script.waitForState([&](const json& s) { return chatReady(s) && answered(s, txId); }, kWait);
   ASSERT_TRUE(answered(state, txId)) << state["chat"].dump();
 
   // A continuation of that conversation.
   script.call("chat.select", {{"conversationId", sent["conversationId"]}});
   const json continued = script.call("chat.continue");
   EXPECT_EQ(continued["conversationId"], sent["conversationId"]);
-  state = script.waitForState([&](const json& s) { return answered(s, continued["txId"]); });
+  state = script.waitForState([&](const json& s) { return answered(s, continued["txId"]); }, kWait);
   ASSERT_TRUE(answered(state, continued["txId"])) << state["chat"].dump();
   EXPECT_EQ((*findMessage(state, continued["txId"]))["question"], "Continue exactly where you stopped.");
   EXPECT_EQ((*findMessage(state, continued["txId"]))["contextUsed"], 1);
@@ -164,7 +119,7 @@ TEST(DevServerChat, SealedMessagesAreAnsweredStoredEncryptedAndSurviveCloseAndLo
   script.call("chat.newChat");
   const json german = script.call(
       "chat.send", {{"text", "Wie funktioniert das Netzwerk und warum ist die Gebühr für eine Nachricht so hoch?"}});
-  state = script.waitForState([&](const json& s) { return answered(s, german["txId"]); });
+  state = script.waitForState([&](const json& s) { return answered(s, german["txId"]); }, kWait);
   ASSERT_TRUE(answered(state, german["txId"])) << state["chat"].dump();
   const std::string germanAnswer = (*findMessage(state, german["txId"]))["answer"];
   EXPECT_TRUE(germanAnswer.find("Hier ist eine kurze Antwort.") != std::string::npos ||
@@ -177,9 +132,9 @@ TEST(DevServerChat, SealedMessagesAreAnsweredStoredEncryptedAndSurviveCloseAndLo
   script.call("engine.lock");
   EXPECT_TRUE(script.call("engine.getState")["chat"].is_null());
   script.call("engine.open", {{"password", kPassword}});
-  state = script.waitForState([](const json& s) { return s["synced"] == true && s["isOpen"] == true; });
+  state = script.waitForState([](const json& s) { return s["synced"] == true && s["isOpen"] == true; }, kWait);
   script.call("chat.open");
-  state = script.waitForState([&](const json& s) { return answered(s, pending["txId"]); });
+  state = script.waitForState([&](const json& s) { return answered(s, pending["txId"]); }, kWait);
   EXPECT_TRUE(answered(state, pending["txId"])) << state["chat"].dump();
   script.call("chat.close");
 }
