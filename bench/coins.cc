@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/maturity.h"
+#include "engine/coins/maturity.h"
 #include "sdk/rpc/rpc_client.h"
 #include "sdk/rpc/rpc_server.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/engine_state.h"
-#include "engine/inference_operations.h"
+#include "engine/ai/inference_operations.h"
 #include "sdk/secure_memory.h"
 
 namespace tavro::engine {

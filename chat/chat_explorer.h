@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "chat/chat_tiers.h"
-#include "engine/http_client.h"
+#include "engine/services/http_client.h"
 
 namespace tavro::chat {
 

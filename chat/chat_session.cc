@@ -14,7 +14,7 @@
 #include "chat/chat_store_worker.h"
 #include "chat/prompt_materials.h"
 #include "chat/text_units.h"
-#include "engine/http_client.h"
+#include "engine/services/http_client.h"
 #include "inference/hex_text.h"
 #include "inference/models.h"
 #include "inference/recipients.h"

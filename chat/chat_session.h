@@ -32,7 +32,7 @@
 #include "chat/history_fit.h"
 #include "chat/send_rules.h"
 #include "chat/web_search_decision.h"
-#include "engine/http_client.h"
+#include "engine/services/http_client.h"
 
 namespace tavro::chat {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "chat/conversation.h"
-#include "engine/key_value_store.h"
+#include "engine/store/key_value_store.h"
 #include "sdk/secure_memory.h"
 #include "sdk/types.h"
 

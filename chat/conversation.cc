@@ -1,7 +1,7 @@
 #include "chat/conversation.h"
 
 #include "chat/text_units.h"
-#include "engine/web_services.h"
+#include "engine/services/web_services.h"
 
 namespace tavro::chat {
 namespace {

@@ -19,9 +19,9 @@
 #include "chat/pattern.h"
 #include "chat/text_units.h"
 #include "chat/web_search.h"
-#include "engine/amount_text.h"
-#include "engine/http_client.h"
-#include "engine/web_services.h"
+#include "engine/support/amount_text.h"
+#include "engine/services/http_client.h"
+#include "engine/services/web_services.h"
 #include "tavro/build_settings.h"
 
 namespace tavro::chat {

@@ -12,7 +12,7 @@
 #include "chat/chat_explorer.h"
 #include "chat/chat_prompt.h"
 #include "chat/web_search_decision.h"
-#include "engine/http_client.h"
+#include "engine/services/http_client.h"
 
 namespace tavro::chat {
 

@@ -2,7 +2,7 @@
 
 #include "chat/chat_explorer.h"
 #include "chat/text_units.h"
-#include "engine/amount_text.h"
+#include "engine/support/amount_text.h"
 #include "inference/models.h"
 
 namespace tavro::chat {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "chat/chat_prompt.h"
-#include "engine/http_client.h"
+#include "engine/services/http_client.h"
 
 namespace tavro::chat {
 

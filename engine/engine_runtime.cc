@@ -60,8 +60,11 @@ EngineRuntime::~EngineRuntime() {
   work_.reset();
   io_.stop();
   if (thread_.joinable()) thread_.join();
-  // The engine's timers and sockets belong to io_, so the engine goes first;
-  // coroutines still queued are destroyed with io_ and never resumed.
+  // Coroutines still suspended (a send waiting for the node, say) end here,
+  // while the engine and companions they refer to still exist; the screens
+  // may be gone already, so nothing they do on the way out reaches them.
+  engine_->dropListeners();
+  io_.drain();
   companions_.clear();
   engine_.reset();
   store_.reset();

@@ -2,8 +2,9 @@
 // event thread), the KeyValueStore in the data folder and the WalletEngine.
 //
 // Construction opens the store and starts the thread; destruction stops the
-// thread and joins it. Callers on other threads reach the engine only
-// through post() and spawn(), never by touching it directly.
+// thread, joins it and drains the loop before the engine goes. Callers on
+// other threads reach the engine only through post() and spawn(), never by
+// touching it directly.
 #pragma once
 
 #include <boost/asio/co_spawn.hpp>
@@ -20,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/key_value_store.h"
+#include "engine/store/key_value_store.h"
 #include "engine/wallet_engine.h"
 
 namespace tavro::engine {
@@ -38,6 +39,16 @@ struct EngineRuntimeOptions {
 
 // The default data folder from the environment (XDG_DATA_HOME, else HOME).
 std::filesystem::path defaultDataDir();
+
+// The engine's event loop, which can be drained: every handler still queued
+// or waiting on a timer or a socket is destroyed without running, so that
+// suspended coroutines end while what they refer to still exists.
+class EngineLoop : public boost::asio::io_context {
+ public:
+  // Nothing runs on the loop afterwards; objects bound to it may still be
+  // destroyed.
+  void drain() { shutdown(); }
+};
 
 class EngineRuntime {
  public:
@@ -71,13 +82,13 @@ class EngineRuntime {
 
   // Keeps `companion` (an object living on the engine thread beside the
   // engine, such as the chat session) until the runtime ends: companions go
-  // after the thread has stopped and before the engine. Only on the engine
+  // after the loop has drained and before the engine. Only on the engine
   // thread.
   void keepBeside(std::shared_ptr<void> companion) { companions_.push_back(std::move(companion)); }
 
  private:
   std::filesystem::path dataDir_;
-  boost::asio::io_context io_;
+  EngineLoop io_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<WalletEngine> engine_;
   std::vector<std::shared_ptr<void>> companions_;

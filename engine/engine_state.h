@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/node_settings.h"
+#include "engine/node/node_settings.h"
 #include "sdk/key_generators.h"
 #include "sdk/secure_memory.h"
 #include "sdk/transaction.h"

@@ -5,8 +5,9 @@
 //
 // Threading: every member is used on the engine thread (the executor given
 // at construction) only. Operations are coroutines that interleave only where
-// they co_await; there are no locks. Operations are split by topic into
-// wallet_engine_<topic>.cc units.
+// they co_await; there are no locks. The operations of each topic live in
+// the topic's folder (keys/, node/, spend/, ...) beside the pure rules they
+// use; this class is the facade the channel calls.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -23,23 +24,24 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/account_balances.h"
-#include "engine/activity_records.h"
-#include "engine/coin_record.h"
-#include "engine/consolidate_run.h"
-#include "engine/consolidation_plan.h"
-#include "engine/payment_transaction.h"
-#include "engine/diagnosis.h"
+#include "engine/coins/account_balances.h"
+#include "engine/activity/activity_records.h"
+#include "engine/coins/coin_record.h"
+#include "engine/spend/consolidate_run.h"
+#include "engine/spend/consolidation_plan.h"
+#include "engine/spend/payment_transaction.h"
+#include "engine/node/diagnosis.h"
 #include "engine/engine_state.h"
-#include "engine/http_client.h"
-#include "engine/inference_operations.h"
-#include "engine/market_feed.h"
+#include "engine/services/http_client.h"
+#include "engine/ai/inference_operations.h"
+#include "engine/services/market_feed.h"
+#include "engine/support/change_listeners.h"
 #include "engine/support/messages.h"
-#include "engine/web_services.h"
-#include "engine/key_derivation.h"
-#include "engine/key_value_store.h"
-#include "engine/shared_completion.h"
-#include "engine/wallet_records.h"
+#include "engine/services/web_services.h"
+#include "engine/keys/key_derivation.h"
+#include "engine/store/key_value_store.h"
+#include "engine/support/shared_completion.h"
+#include "engine/registry/wallet_records.h"
 #include "sdk/cipher.h"
 #include "sdk/secure_memory.h"
 
@@ -89,7 +91,7 @@ struct EngineConfig {
 
 class WalletEngine {
  public:
-  using Listener = std::function<void()>;
+  using Listener = ChangeListeners::Listener;
 
   static constexpr int kLockWaitChecks = 60;
   static constexpr std::chrono::milliseconds kLockWaitInterval{250};
@@ -108,8 +110,10 @@ class WalletEngine {
 
   // Adds a change listener; the returned function removes it again.
   // Listeners run synchronously in the order they were added.
-  std::function<void()> subscribe(Listener listener);
-  void emit();
+  std::function<void()> subscribe(Listener listener) { return listeners_.add(std::move(listener)); }
+  void emit() { listeners_.notify(); }
+  // Forgets every listener; at shutdown, before the runtime drains its loop.
+  void dropListeners() { listeners_.clear(); }
 
   EngineStatus getStatus() const;
 
@@ -131,28 +135,18 @@ class WalletEngine {
   KeyValueStore& store() { return store_; }
   const boost::asio::any_io_executor& executor() const { return executor_; }
 
-  // The state for the engine's own operation units and for tests that set
-  // up a scenario; never touched off the engine thread.
-  EngineState& mutableState() { return state_; }
-
-  // --- the SDK wallet object (wallet_engine_wallet.cc) ---
+  // --- the SDK wallet object (node/wallet_engine_wallet.cc) ---
 
   // Makes sure an SDK wallet exists for nodeSettings; throws the "not
   // initialised" error before init() has finished.
   void ensureWallet();
-  // Makes a new SDK wallet for `settings` (dropping an earlier one) and
-  // attaches the event handler.
-  void buildWallet(const NodeSettings& settings);
-  // Registers the engine's handler of the SDK wallet's events; nothing when
-  // there is no wallet.
-  void attachEvents();
 
-  // --- locking (wallet_engine_lock.cc) ---
+  // --- locking (session/wallet_engine_lock.cc) ---
 
   // Closes the active wallet and clears every secret; never fails.
   boost::asio::awaitable<void> lock();
 
-  // --- node (wallet_engine_node.cc) ---
+  // --- node (node/wallet_engine_node.cc) ---
 
   static constexpr std::chrono::milliseconds kStatusPollInterval{5000};
   static constexpr std::chrono::milliseconds kScanDoneDelay{12000};
@@ -163,23 +157,6 @@ class WalletEngine {
   // already serves that endpoint while locked; an open wallet is locked
   // first, so changing the node always leaves the engine locked.
   boost::asio::awaitable<void> setNode(NodeSettings settings);
-  // Activates the account, connects and starts the SDK wallet, then arms the
-  // status poll, the end-of-scan timer and the balance fallback. Never
-  // fails: an activation failure lands in activateError, a connection
-  // failure leaves "disconnected" (no retry). Abandoned silently when the
-  // wallet is locked or opened again meanwhile.
-  boost::asio::awaitable<void> connectActivateScan(std::string accountId);
-  // (Re)starts the status poll: a tick now, then one every 5 s, each asking
-  // the node for its server info without waiting for the previous tick.
-  // A tick that finds the connection dropped reconnects first, one attempt
-  // at a time. A tick the node does not answer within 8 s shows it as
-  // disconnected; other failed ticks change nothing. A tick that gets its
-  // answer also asks the node about lost submissions (submitSigned).
-  void startStatusPoll();
-  // Stops the poll; answers of ticks still in flight are dropped.
-  void stopStatusPoll();
-  // (Re)arms the one-shot timer that ends `scanning` after 12 s.
-  void scheduleScanDone();
   // Asks the node at `url` for its server info with a client of its own
   // (8 s to connect and 8 s to answer), always disconnected afterwards.
   // Touches no engine state. Throws only the "not initialised" error.
@@ -188,7 +165,7 @@ class WalletEngine {
   // account's addresses, each call bounded by 6 s. Never fails.
   boost::asio::awaitable<DiagnosticsReport> diagnose();
 
-  // --- registry (wallet_engine_registry*.cc) ---
+  // --- registry (registry/) ---
   // The wallet file and its wallets, the stored records (wallet_records.h)
   // and the encrypted recovery-phrase copies. Passwords are taken by value,
   // wiped when the operation ends, and never appear in a message.
@@ -219,16 +196,11 @@ class WalletEngine {
   // (or the first visible one; un-hides all when every one is hidden) and
   // starts connectActivateScan without waiting for it.
   boost::asio::awaitable<void> open(std::string password);
-  // WalletSummary of every visible descriptor; refills descriptorCache with
-  // all of them and refreshes hiddenWalletIds from the store.
-  std::vector<WalletSummary> buildRegistry(const std::vector<sdk::AccountDescriptor>& descriptors);
   // Re-reads the accounts (10 s); any failure leaves wallets as they were.
   boost::asio::awaitable<void> refreshRegistry(std::string password);
   // Makes another visible wallet active and reads its coins in the
   // background (switchingWallet is set meanwhile).
   boost::asio::awaitable<void> selectWallet(std::string accountId);
-  // Background half of a switch: activation, balance, totals. Never fails.
-  boost::asio::awaitable<void> activateInBackground(std::string accountId);
   void renameWallet(const std::string& accountId, std::optional<std::string> text);
   void hideWallet(const std::string& accountId);
   void restoreWallet(const std::string& accountId);
@@ -256,13 +228,8 @@ class WalletEngine {
   // Replaces the wallet file with a backup text (white space ignored) and
   // opens it.
   boost::asio::awaitable<void> restoreFromFile(std::string password, std::string text);
-  // The stored records of this topic, under the reading rules of
-  // wallet_records.h; writes ignore store failures.
-  StringMap readSeedBlobs();
-  std::optional<std::string> readActiveWalletId();
-  void writeActiveWalletId(const std::string& accountId);
 
-  // --- coins and balances (wallet_engine_coins.cc) ---
+  // --- coins and balances (coins/wallet_engine_coins.cc) ---
 
   static constexpr std::chrono::milliseconds UTXO_FETCH_TIMEOUT_MS{90000};
   static constexpr std::chrono::milliseconds kBalanceFallbackDelay{4000};
@@ -293,7 +260,7 @@ class WalletEngine {
   // zeros without a wallet or address. Throws the utxo-fetch time-out.
   boost::asio::awaitable<UtxoStats> utxoStats();
 
-  // --- activity (wallet_engine_activity.cc) ---
+  // --- activity (activity/wallet_engine_activity.cc) ---
 
   // The stored outgoing list, newest first; empty when absent or damaged.
   std::vector<ActivityEntry> readLocalActivity();
@@ -310,7 +277,7 @@ class WalletEngine {
   // kExplorerUnreachable when the explorer gives no usable answer.
   boost::asio::awaitable<std::vector<ReceivedEntry>> receivedEntries(size_t limit = 100);
 
-  // --- keys and receive addresses (wallet_engine_keys*.cc) ---
+  // --- keys and receive addresses (keys/) ---
 
   static constexpr size_t MAX_RECEIVE_ADDRESSES = 3;
   static constexpr uint32_t MANUAL_SCAN_DEPTH = 20;  // key indices derived at least, per chain
@@ -323,27 +290,9 @@ class WalletEngine {
   static std::optional<std::string> accountIdOf(const sdk::AccountDescriptor& result);
   // The first key-data id of a descriptor; none when missing or empty.
   static std::optional<std::string> prvKeyIdOf(const sdk::AccountDescriptor& descriptor);
-  // Makes `descriptor` the active account: its id, receive address, known
-  // addresses, public generator and receive list; stores it as the active
-  // wallet. Does not emit (the callers do).
-  void adoptAccount(const sdk::AccountDescriptor& descriptor);
-  // Receive address, change address, then `addresses`; each once, empty
-  // texts skipped.
-  static std::vector<std::string> collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor);
-  // Rebuilds pubGens from the stored phrases of the visible wallets; a
-  // wallet whose phrase fails to decrypt or derive is skipped silently.
-  void derivePubGens(const std::string& password);
   // The one address whose coins are read and spent: [receiveAddress], else
   // [first account address], else empty.
   std::vector<std::string> activeAddresses() const;
-
-  // Receive-list storage. initReceiveList loads the active account's list
-  // (first 3 entries) and stored choice; persistReceiveList writes the list
-  // (failures ignored); migrateLegacyReceiveList moves the older
-  // single-wallet records to `accountId` when it has none yet.
-  void initReceiveList();
-  void persistReceiveList();
-  void migrateLegacyReceiveList(const std::string& accountId);
 
   // Creates the account's next receive address and makes it active. Fails
   // with "Wallet is locked.", the in-progress message, or the 3-address cap.
@@ -379,7 +328,7 @@ class WalletEngine {
   // Whether receive key 0 of the stored phrase gives receiveAddress.
   DerivationCheck verifyDerivation(const std::string& secret);
 
-  // --- sending (wallet_engine_send.cc) ---
+  // --- sending (spend/wallet_engine_send.cc) ---
 
   // The fee and total of paying `amount` to `destination` from the first
   // MAX_TX_INPUTS spendable coins (payment_transaction.h). Fails with
@@ -398,7 +347,7 @@ class WalletEngine {
   // Where change goes: receiveAddress, else the first account address.
   std::optional<std::string> changeAddress() const;
 
-  // --- consolidation (wallet_engine_consolidate.cc) ---
+  // --- consolidation (spend/wallet_engine_consolidate.cc) ---
 
   // Merges the active address's mature coins in rounds (consolidate_run.h)
   // under txInFlight, with consolidateRun showing the progress; returns the
@@ -415,7 +364,7 @@ class WalletEngine {
   void clearConsolidateRun();
   bool isConsolidating() const { return state_.consolidateRun && state_.consolidateRun->running; }
 
-  // --- web services (wallet_engine_services.cc) ---
+  // --- web services (services/wallet_engine_services.cc) ---
 
   // Origin of the maker's web services on the current network.
   std::string webOrigin() const;
@@ -445,7 +394,7 @@ class WalletEngine {
   uint64_t watchMarketTicker();
   void unwatchMarketTicker(uint64_t id);
 
-  // --- inference (wallet_engine_inference*.cc) ---
+  // --- inference (ai/) ---
 
   static constexpr size_t kDefaultPollPages = 4;
 
@@ -475,6 +424,66 @@ class WalletEngine {
   EscrowDelegation signEscrowDelegation(std::string_view escrowKey);
 
  private:
+  // Tests set up what no operation reaches quickly (an account adopted
+  // without a file, a run that never ends) through this peer alone.
+  friend class EngineTestPeer;
+
+  // --- internal steps of the operations above, by topic ---
+  // SDK wallet object:
+  // Makes a new SDK wallet for `settings` (dropping an earlier one) and
+  // attaches the event handler.
+  void buildWallet(const NodeSettings& settings);
+  // Registers the engine's handler of the SDK wallet's events; nothing when
+  // there is no wallet.
+  void attachEvents();
+  // node:
+  // Activates the account, connects and starts the SDK wallet, then arms the
+  // status poll, the end-of-scan timer and the balance fallback. Never
+  // fails: an activation failure lands in activateError, a connection
+  // failure leaves "disconnected" (no retry). Abandoned silently when the
+  // wallet is locked or opened again meanwhile.
+  boost::asio::awaitable<void> connectActivateScan(std::string accountId);
+  // (Re)starts the status poll: a tick now, then one every 5 s, each asking
+  // the node for its server info without waiting for the previous tick.
+  // A tick that finds the connection dropped reconnects first, one attempt
+  // at a time. A tick the node does not answer within 8 s shows it as
+  // disconnected; other failed ticks change nothing. A tick that gets its
+  // answer also asks the node about lost submissions (submitSigned).
+  void startStatusPoll();
+  // Stops the poll; answers of ticks still in flight are dropped.
+  void stopStatusPoll();
+  // (Re)arms the one-shot timer that ends `scanning` after 12 s.
+  void scheduleScanDone();
+  // registry:
+  // WalletSummary of every visible descriptor; refills descriptorCache with
+  // all of them and refreshes hiddenWalletIds from the store.
+  std::vector<WalletSummary> buildRegistry(const std::vector<sdk::AccountDescriptor>& descriptors);
+  // Background half of a switch: activation, balance, totals. Never fails.
+  boost::asio::awaitable<void> activateInBackground(std::string accountId);
+  // The stored records of this topic, under the reading rules of
+  // wallet_records.h; writes ignore store failures.
+  StringMap readSeedBlobs();
+  std::optional<std::string> readActiveWalletId();
+  void writeActiveWalletId(const std::string& accountId);
+  // keys and receive addresses:
+  // Makes `descriptor` the active account: its id, receive address, known
+  // addresses, public generator and receive list; stores it as the active
+  // wallet. Does not emit (the callers do).
+  void adoptAccount(const sdk::AccountDescriptor& descriptor);
+  // Receive address, change address, then `addresses`; each once, empty
+  // texts skipped.
+  static std::vector<std::string> collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor);
+  // Rebuilds pubGens from the stored phrases of the visible wallets; a
+  // wallet whose phrase fails to decrypt or derive is skipped silently.
+  void derivePubGens(const std::string& password);
+  // Receive-list storage. initReceiveList loads the active account's list
+  // (first 3 entries) and stored choice; persistReceiveList writes the list
+  // (failures ignored); migrateLegacyReceiveList moves the older
+  // single-wallet records to `accountId` when it has none yet.
+  void initReceiveList();
+  void persistReceiveList();
+  void migrateLegacyReceiveList(const std::string& accountId);
+
   boost::asio::awaitable<void> loadSdk();
   boost::asio::awaitable<void> runInit(std::shared_ptr<SharedCompletion> run);
   void probeAddressPrefix();
@@ -496,19 +505,18 @@ class WalletEngine {
 
   std::shared_ptr<SharedCompletion> initPromise_;
   uint64_t walletGeneration_ = 0;  // which wallet's events count
-  std::vector<std::pair<uint64_t, Listener>> listeners_;
-  uint64_t nextListenerId_ = 0;
+  ChangeListeners listeners_;
 
   std::unique_ptr<boost::asio::steady_timer> pollTimer_;
   std::unique_ptr<boost::asio::steady_timer> scanTimer_;
   std::unique_ptr<boost::asio::steady_timer> fallbackTimer_;
 
-  // --- web services (wallet_engine_services.cc) ---
+  // --- web services (services/wallet_engine_services.cc) ---
   std::unique_ptr<MarketFeed> marketFeed_;
   std::map<uint64_t, std::function<void()>> marketWatches_;
   uint64_t nextMarketWatch_ = 0;
 
-  // --- the spend pipeline (wallet_engine_spend.cc) ---
+  // --- the spend pipeline (spend/wallet_engine_spend.cc) ---
   // Every operation that pays (send, consolidate, submitInference,
   // submitSealedInference) runs: requireSpendReady, its own argument
   // checks, requireNoSpendRunning, a TxInFlightGuard, prepareSpend, its own
@@ -571,13 +579,13 @@ class WalletEngine {
   void settleActivity(const std::string& id, bool accepted);
   bool resolvingLostSubmissions_ = false;
 
-  // --- inference (wallet_engine_inference*.cc) ---
+  // --- inference (ai/) ---
   // Signs a request (stage "sign") and submits it with submitSigned,
   // recorded as outgoing activity of `amountTavi`.
   boost::asio::awaitable<std::string> signAndSubmitRequest(sdk::Transaction tx, const SigningKeyMap& keys,
                                                            Tavi amountTavi);
 
-  // --- node (wallet_engine_node.cc) ---
+  // --- node (node/wallet_engine_node.cc) ---
   boost::asio::awaitable<void> runStatusPoll(uint64_t generation);
   boost::asio::awaitable<void> statusPollTick(uint64_t generation);
   boost::asio::awaitable<void> reconnectDroppedWallet(std::shared_ptr<sdk::Wallet> wallet);
@@ -589,7 +597,7 @@ class WalletEngine {
   // Expires with the engine: timer and coroutine completions check it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
-  // --- registry (wallet_engine_registry*.cc) ---
+  // --- registry (registry/) ---
   // Stores the phrase encrypted with `password` under `prvKeyDataId`;
   // failures are ignored (the wallet then has no stored phrase).
   void storeSeedBackup(const std::string& prvKeyDataId, std::string_view phrase, std::string_view password);
@@ -600,12 +608,6 @@ class WalletEngine {
   // Holds `password` as signingSecret, wiping the one held before.
   void holdSigningSecret(std::string_view password);
 };
-
-// The message of every operation that needs the SDK before start-up.
-
-// What receivedEntries throws when the explorer gives no usable answer.
-
-// What submitInference throws for a model that is not in INFERENCE_MODELS.
 
 // The fixed key whose mainnet address shows the SDK's address prefix.
 inline constexpr char kPrefixProbeKey[] = "0000000000000000000000000000000000000000000000000000000000000001";

@@ -95,29 +95,6 @@ void WalletEngine::requireSdk() const {
   if (!state_.sdkReady) throw EngineError(kSdkNotInitialized);
 }
 
-std::function<void()> WalletEngine::subscribe(Listener listener) {
-  uint64_t id = nextListenerId_++;
-  listeners_.emplace_back(id, std::move(listener));
-  return [this, id] {
-    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-  };
-}
-
-void WalletEngine::emit() {
-  // A listener may unsubscribe itself or others while we call them; walk by
-  // id so that a removed listener is never called again.
-  uint64_t lastId = nextListenerId_;
-  uint64_t nextToCall = 0;
-  while (true) {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                           [&](const auto& entry) { return entry.first >= nextToCall && entry.first < lastId; });
-    if (it == listeners_.end()) break;
-    nextToCall = it->first + 1;
-    Listener listener = it->second;
-    listener();
-  }
-}
-
 EngineStatus WalletEngine::getStatus() const {
   return {state_.sdkReady, state_.addressPrefix, state_.conn, state_.synced};
 }

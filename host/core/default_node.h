@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/node_settings.h"
+#include "engine/node/node_settings.h"
 
 namespace tavro::host {
 

@@ -1,6 +1,6 @@
 #include "host/core/engine_channel.h"
 
-#include "engine/auto_lock.h"
+#include "engine/session/auto_lock.h"
 #include "host/core/engine_command_args.h"
 #include "sdk/error.h"
 

@@ -1,6 +1,6 @@
 // Node commands of the engine channel: the settings screen's connection test
 // and the diagnostics report.
-#include "engine/diagnosis.h"
+#include "engine/node/diagnosis.h"
 #include "host/core/engine_command_args.h"
 
 namespace tavro::host {

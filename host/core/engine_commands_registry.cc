@@ -1,7 +1,7 @@
 // Engine commands of the wallet registry and the recovery-phrase file.
 // Passwords and phrases pass straight to the engine, which wipes its copies;
 // they never appear in an answer other than the one that asks for a phrase.
-#include "engine/recovery_phrase_file.h"
+#include "engine/registry/recovery_phrase_file.h"
 #include "engine/support/engine_error.h"
 #include "host/core/engine_command_args.h"
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/node_settings.h"
+#include "engine/node/node_settings.h"
 
 namespace tavro::host {
 

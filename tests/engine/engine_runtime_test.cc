@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <future>
 
-#include "engine_test_support.h"
+#include "engine/engine_test_support.h"
 
 namespace tavro::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "node_devnet_support.h"
+#include "engine/node_devnet_support.h"
 
 #include <stdexcept>
 

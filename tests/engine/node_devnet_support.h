@@ -17,7 +17,7 @@
 
 #include "devnet/devnet_process.h"
 #include "engine/wallet_engine.h"
-#include "engine_test_support.h"
+#include "engine/engine_test_support.h"
 
 namespace tavro::engine::testing {
 

@@ -1,4 +1,4 @@
-#include "send_test_support.h"
+#include "engine/send_test_support.h"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>

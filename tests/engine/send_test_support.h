@@ -19,7 +19,8 @@
 
 #include "devnet/devnet_process.h"
 #include "engine/wallet_engine.h"
-#include "engine_test_support.h"
+#include "engine/engine_test_support.h"
+#include "engine/engine_test_peer.h"
 
 namespace tavro::engine::testing {
 
@@ -35,7 +36,7 @@ class DevnetWallet {
   ~DevnetWallet();
 
   WalletEngine& engine() { return *engine_; }
-  EngineState& state() { return engine_->mutableState(); }
+  EngineState& state() { return EngineTestPeer::state(*engine_); }
   const std::string& address() const { return address_; }
   devnet::testing::DevnetProcess& devnet() { return *devnet_; }
 

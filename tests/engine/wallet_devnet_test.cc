@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "node_devnet_support.h"
+#include "engine/node_devnet_support.h"
 
 namespace tavro::engine {
 namespace {

@@ -2,7 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine_test_support.h"
+#include "engine/engine_test_support.h"
+#include "engine/engine_test_peer.h"
 
 namespace tavro::engine {
 namespace {
@@ -96,14 +97,14 @@ TEST_F(WalletEventsTest, ConnectionAndSyncEvents) {
 }
 
 TEST_F(WalletEventsTest, BalanceEvents) {
-  f.engine->mutableState().scanning = true;
-  f.engine->mutableState().balance = {7, 7};
+  EngineTestPeer::state(*f.engine).scanning = true;
+  EngineTestPeer::state(*f.engine).balance = {7, 7};
   f.wallet().fire("balance", {{"other", 1}});
   EXPECT_FALSE(state().scanning);
   EXPECT_FALSE(state().gotBalanceEvent);
   EXPECT_EQ(state().balance.mature, 7u) << "no balance member: only scanning clears";
 
-  f.engine->mutableState().scanning = true;
+  EngineTestPeer::state(*f.engine).scanning = true;
   f.wallet().fire("balance", {{"balance", {{"mature", "18446744073709551615"}, {"pending", 250}}}});
   EXPECT_FALSE(state().scanning);
   EXPECT_TRUE(state().gotBalanceEvent);

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine_test_support.h"
+#include "engine/engine_test_support.h"
 
 namespace tavro::engine {
 namespace {

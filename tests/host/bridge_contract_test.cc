@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "engine/key_value_store.h"
+#include "engine/store/key_value_store.h"
 #include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
 #include "host/core/engine_channel.h"

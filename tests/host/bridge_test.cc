@@ -12,6 +12,7 @@
 
 #include "host/core/permissions.h"
 #include "sdk/error.h"
+#include "engine/engine_test_peer.h"
 
 namespace tavro::host {
 namespace {
@@ -219,13 +220,13 @@ TEST_F(BridgeTest, StateIsPushedAtOnceThenCoalescedAfterChanges) {
 
   onEngine([](engine::WalletEngine& engine) {
     for (uint64_t i = 1; i <= 5; ++i) {
-      engine.mutableState().eventCount = i;
+      engine::EngineTestPeer::state(engine).eventCount = i;
       engine.emit();
     }
   });
   log.waitFor(eventCountIs(5));
   onEngine([](engine::WalletEngine& engine) {
-    engine.mutableState().eventCount = 100;
+    engine::EngineTestPeer::state(engine).eventCount = 100;
     engine.emit();
   });
   pushes = log.waitFor(eventCountIs(100));
@@ -244,7 +245,7 @@ TEST_F(BridgeTest, NoPushAfterUnsubscribe) {
   second.waitFor(isCount(0));
   unwatchFirst();
   onEngine([](engine::WalletEngine& engine) {
-    engine.mutableState().eventCount = 3;
+    engine::EngineTestPeer::state(engine).eventCount = 3;
     engine.emit();
   });
   second.waitFor(isCount(3));  // pushes go to every watcher in one pass

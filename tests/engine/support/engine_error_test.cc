@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/support/messages.h"
-#include "engine/transaction_stage.h"
+#include "engine/spend/transaction_stage.h"
 
 namespace tavro::engine {
 namespace {

@@ -1,5 +1,5 @@
 // Amount texts of the screens: tavi shown as TVO, and what the user typed
-// read back as tavi. The engine keeps the same rules (engine/amount_text.h);
+// read back as tavi. The engine keeps the same rules (engine/support/amount_text.h);
 // both run against tests/data/amount-text-cases.json.
 //
 // Amounts are bigint tavi (1 TVO = 100,000,000 tavi); they may be negative

@@ -1,6 +1,6 @@
 // Fiat values of the screens: an amount of tavi at the market ticker's USD
 // price, and the 24-hour change. The engine keeps the same rules
-// (engine/market_feed.h); both run against tests/data/usd-format-cases.json.
+// (engine/services/market_feed.h); both run against tests/data/usd-format-cases.json.
 
 // The ticker as the engine's state carries it.
 export type MarketTicker = {

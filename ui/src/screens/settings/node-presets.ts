@@ -1,6 +1,6 @@
 // The nodes a network choice fills in: the maker's public nodes over TLS, and
 // a devnet on this machine. Must match the engine's presets
-// (engine/node_settings.cc), which the wallet falls back to when nothing is
+// (engine/node/node_settings.cc), which the wallet falls back to when nothing is
 // stored.
 
 import type { NodeSettings } from '../../bridge/engine-state';

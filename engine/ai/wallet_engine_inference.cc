@@ -1,0 +1,161 @@
+// Public inference requests and their answers, the chat key and escrow
+// delegation certificates.
+#include <boost/asio/use_awaitable.hpp>
+
+#include <chrono>
+
+#include "engine/keys/key_derivation.h"
+#include "engine/spend/payment_transaction.h"
+#include "engine/support/messages.h"
+#include "engine/spend/transaction_stage.h"
+#include "engine/wallet_engine.h"
+#include "engine/ai/wallet_engine_inference_steps.h"
+#include "inference/escrow_certificate.h"
+#include "inference/models.h"
+#include "inference/request_transaction.h"
+#include "inference/response_payload.h"
+#include "inference/hex_text.h"
+#include "sdk/hex.h"
+#include "sdk/rpc/rpc_client.h"
+#include "sdk/signing.h"
+
+namespace tavro::engine {
+namespace {
+
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
+}
+
+// One page of blocks after `lowHash` (none: the node chooses).
+boost::asio::awaitable<sdk::GetBlocksResponse> blocksAfter(std::shared_ptr<sdk::Wallet> wallet,
+                                                           std::optional<sdk::Hash32> lowHash) {
+  sdk::GetBlocksRequest request;
+  request.lowHash = lowHash;
+  request.includeBlocks = true;
+  request.includeTransactions = true;
+  co_return co_await wallet->rpc().getBlocks(std::move(request));
+}
+
+// The response in `page` naming `wanted` (lower-case hex), if any.
+std::optional<inference::InferenceResult> findResponse(const sdk::GetBlocksResponse& page,
+                                                       const std::string& wanted) {
+  for (const sdk::RpcBlock& block : page.blocks) {
+    for (const sdk::Transaction& tx : block.transactions) {
+      if (tx.subnetworkId != sdk::kAiResponseSubnetworkId) continue;
+      std::optional<inference::InferenceResult> parsed = inference::parseInferenceResult(sdk::toHex(tx.payload));
+      if (parsed && parsed->requestHashHex == wanted) return parsed;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string WalletEngine::ipfsGateway() const { return ipfsGatewayOrigin(state_.networkId, config_.devnetWebOrigin); }
+
+boost::asio::awaitable<std::string> WalletEngine::signAndSubmitRequest(sdk::Transaction tx, const SigningKeyMap& keys,
+                                                                       Tavi amountTavi) {
+  sdk::Transaction signedTx =
+      stageSync("sign", [&] { return sdk::signTransaction(tx, keys.keys(), /*verify=*/true); });
+  ActivityEntry record{"", "outgoing", "out", amountTavi, systemNowMs(), state_.receiveAddress};
+  std::vector<std::string> inputAddresses = activeAddresses();
+  co_return co_await submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record));
+}
+
+boost::asio::awaitable<InferenceSubmission> WalletEngine::submitInference(InferenceRequest request) {
+  requireSpendReady();
+  if (isBlank(request.prompt)) throw EngineError(kEmptyPrompt);
+  const inference::InferenceModel* model = inference::findInferenceModel(request.model);
+  if (!model) throw EngineError(kUnknownModel);
+  requireNoSpendRunning();
+
+  TxInFlightGuard inFlight(*this);
+  bool flat = state_.nodeDaa && *state_.nodeDaa >= inference::privateInferenceActivationDaa(state_.networkId);
+  uint64_t tokensForReward = request.maxTokens < 0 ? 0 : static_cast<uint64_t>(request.maxTokens);
+  Tavi reward = inference::computeInferenceReward(*model, tokensForReward, flat);
+  Tavi fee = request.priorityFeeTavi && *request.priorityFeeTavi > inference::MIN_PRIORITY_FEE_TAVI
+                 ? *request.priorityFeeTavi
+                 : inference::MIN_PRIORITY_FEE_TAVI;
+
+  SpendPlan plan = co_await prepareSpend(/*withCoins=*/true);
+  std::optional<sdk::Hash32> sink = co_await sinkHashOf(state_.wallet);
+  std::string cursor = sink ? sdk::toHex(*sink) : "";
+
+  std::vector<inference::InferenceInput> inputs = inferenceInputsOf(plan.inputs());
+  sdk::Transaction tx = stageSync("build", [&] {
+    inference::PublicInferenceParams params;
+    params.utxos = inputs;
+    params.changeAddress = plan.changeAddress;
+    params.modelId = std::string(model->modelIdHex);
+    params.prompt = request.prompt;
+    params.maxTokens = request.maxTokens;
+    params.inferenceReward = reward;
+    params.priorityFee = fee;
+    params.currentDaaScore = state_.nodeDaa.value_or(0);
+    params.isPrivate = request.isPrivate;
+    return inference::buildInferenceRequest(params);
+  });
+  std::string txId = co_await signAndSubmitRequest(std::move(tx), plan.keys, fee + reward);
+  co_return InferenceSubmission{txId, reward, fee, inference::asciiLower(txId), cursor};
+}
+
+boost::asio::awaitable<InferencePoll> WalletEngine::pollInferenceResult(std::string requestHashHex,
+                                                                        std::string cursorHash, size_t maxPages) {
+  if (!state_.wallet) throw EngineError(kWalletLocked);
+  std::string wanted = inference::asciiLower(requestHashHex);
+  std::string cursor = std::move(cursorHash);
+  for (size_t page = 0; page < maxPages; ++page) {
+    std::optional<sdk::Hash32> lowHash;
+    if (!cursor.empty()) {
+      std::optional<sdk::Bytes> decoded = inference::tryDecodeHex(cursor);
+      if (!decoded || decoded->size() != 32) break;  // no node knows such a block
+      lowHash.emplace();
+      std::copy(decoded->begin(), decoded->end(), lowHash->begin());
+    }
+    std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+    if (!wallet) break;
+    sdk::GetBlocksResponse blocks;
+    try {
+      blocks = co_await withTimeout(blocksAfter(wallet, lowHash), kNodeReadTimeout, "getBlocks");
+    } catch (const std::exception&) {
+      break;
+    }
+    if (std::optional<inference::InferenceResult> found = findResponse(blocks, wanted)) {
+      co_return InferencePoll{InferenceAnswerLink{found->cidV0, inference::ipfsUrl(found->cidV0, ipfsGateway())},
+                              cursor};
+    }
+    if (blocks.blockHashes.empty()) break;
+    std::string last = sdk::toHex(blocks.blockHashes.back());
+    if (last == inference::asciiLower(cursor)) break;
+    cursor = last;
+  }
+  co_return InferencePoll{std::nullopt, cursor};
+}
+
+const ChatKey& WalletEngine::chatKey() {
+  if (!state_.wallet || !state_.accountId) throw EngineError(kWalletLocked);
+  requireSdk();
+  std::string owner = *state_.accountId + "|" + state_.networkId;
+  if (state_.chatKeyCache && state_.chatKeyCache->owner == owner) return *state_.chatKeyCache;
+
+  sdk::SecretString phrase = revealMnemonic(requireSigningSecret());
+  sdk::PrivateKeyGenerator generator = privateGeneratorOf(phrase.view());
+  sdk::PrivateKey key = generator.receiveKey(0);
+  if (state_.chatKeyCache) sdk::secureWipe(state_.chatKeyCache->privateKeyHex);
+  state_.chatKeyCache = ChatKey{owner, key.toAddress(state_.networkId).toString(), key.toString()};
+  return *state_.chatKeyCache;
+}
+
+EscrowDelegation WalletEngine::signEscrowDelegation(std::string_view escrowKey) {
+  if (!state_.accountId) throw EngineError(kOpenWalletFirst);
+  const std::string& secret = requireSigningSecret();
+  std::string normalised = inference::normaliseEscrowKey(escrowKey);
+  if (!state_.receiveAddress) throw EngineError(kNoReceiveAddress);
+  std::string address = *state_.receiveAddress;
+  SigningKeyMap keys = deriveKeyMap(secret);
+  const sdk::PrivateKey* key = keys.find(address);
+  if (!key) throw EngineError(kReceiveKeyNotDerivable);
+  return EscrowDelegation{inference::signEscrowCertificate(normalised, *key), address};
+}
+
+}  // namespace tavro::engine

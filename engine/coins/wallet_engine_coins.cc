@@ -1,0 +1,137 @@
+// Coins of the active address, their maturity, and the balance fallback.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "engine/coins/maturity.h"
+#include "engine/support/messages.h"
+#include "engine/wallet_engine.h"
+#include "engine/support/with_timeout.h"
+#include "sdk/rpc/rpc_client.h"
+
+namespace tavro::engine {
+namespace {
+
+// Maturity is judged against the node's score read right after the coins
+// (the poll's may be seconds old, making new coins look younger than they
+// are); a node that does not answer it within this time leaves the poll's.
+constexpr std::chrono::milliseconds kServerInfoTimeout{8000};
+
+boost::asio::awaitable<std::vector<CoinRecord>> readUtxos(std::shared_ptr<sdk::Wallet> wallet,
+                                                          std::vector<std::string> addresses) {
+  sdk::GetUtxosByAddressesResponse response = co_await wallet->rpc().getUtxosByAddresses(std::move(addresses));
+  co_return std::move(response.entries);
+}
+
+boost::asio::awaitable<DaaScore> readVirtualDaa(std::shared_ptr<sdk::Wallet> wallet) {
+  sdk::GetServerInfoResponse info = co_await wallet->rpc().getServerInfo();
+  co_return info.virtualDaaScore;
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::vector<CoinRecord>> WalletEngine::fetchUtxos(std::vector<std::string> addresses) {
+  // The read owns the wallet: it keeps running when the time-out wins.
+  co_return co_await withTimeout(readUtxos(state_.wallet, std::move(addresses)), UTXO_FETCH_TIMEOUT_MS,
+                                 "utxo-fetch");
+}
+
+boost::asio::awaitable<std::vector<CoinRecord>> WalletEngine::fetchEntries(bool strict) {
+  if (!state_.wallet) throw EngineError(kWalletLocked);
+  std::vector<std::string> addresses = activeAddresses();
+  if (addresses.empty()) throw EngineError(kNoActiveAddress);
+  std::vector<CoinRecord> coins = co_await fetchUtxos(std::move(addresses));
+
+  std::optional<DaaScore> daa = state_.nodeDaa;
+  if (state_.wallet) {
+    try {
+      DaaScore current = co_await withTimeout(readVirtualDaa(state_.wallet), kServerInfoTimeout, "server-info");
+      daa = current;
+      if (state_.nodeDaa != current) {
+        state_.nodeDaa = current;
+        emit();
+      }
+    } catch (const std::exception&) {
+      // The poll's score stands; unknown: strict reads refuse below, others
+      // take every coin.
+    }
+  }
+  if (!daa && strict) throw EngineError(kDaaUnknown);
+  co_return spendableCoins(std::move(coins), daa, MaturityRule{state_.coinbaseMaturity, state_.userTxMaturity},
+                           strict);
+}
+
+boost::asio::awaitable<std::set<std::string>> WalletEngine::fetchOutpointKeys() {
+  if (!state_.wallet) throw EngineError(kWalletLocked);
+  std::set<std::string> keys;
+  std::vector<std::string> addresses = activeAddresses();
+  if (addresses.empty()) co_return keys;
+  std::vector<CoinRecord> coins = co_await fetchUtxos(std::move(addresses));
+  for (const CoinRecord& coin : coins) keys.insert(outpointKey(coin));
+  co_return keys;
+}
+
+bool WalletEngine::escalateMaturity(std::string_view rejection) {
+  MaturityRule rule{state_.coinbaseMaturity, state_.userTxMaturity};
+  if (!engine::escalateMaturity(rule, rejection)) return false;
+  state_.coinbaseMaturity = rule.coinbaseMaturity;
+  state_.userTxMaturity = rule.userTxMaturity;
+  emit();
+  return true;
+}
+
+bool WalletEngine::isMaturityRejection(std::string_view message) { return engine::isMaturityRejection(message); }
+
+boost::asio::awaitable<UtxoStats> WalletEngine::utxoStats() {
+  UtxoStats stats;
+  if (!state_.wallet) co_return stats;
+  std::vector<std::string> addresses = activeAddresses();
+  if (addresses.empty()) co_return stats;
+  std::vector<CoinRecord> coins = co_await fetchUtxos(std::move(addresses));
+  for (const CoinRecord& coin : coins) {
+    stats.count += 1;
+    stats.totalTavi += coin.amount;
+  }
+  co_return stats;
+}
+
+void WalletEngine::scheduleBalanceFallback() {
+  cancelTimer(fallbackTimer_);
+  fallbackTimer_ = std::make_unique<boost::asio::steady_timer>(executor_, kBalanceFallbackDelay);
+  // A cancelled or destroyed timer calls back with an error and touches
+  // nothing; only a timer that ran out reaches the engine.
+  fallbackTimer_->async_wait([this](const boost::system::error_code& error) {
+    if (error) return;
+    boost::asio::co_spawn(executor_, refreshBalanceFromUtxos(), boost::asio::detached);
+  });
+}
+
+boost::asio::awaitable<void> WalletEngine::refreshBalanceFromUtxos() {
+  if (!state_.wallet || !state_.accountId || state_.gotBalanceEvent || state_.accountAddresses.empty()) co_return;
+  // The read answers for this account and address only: a lock, a switch of
+  // wallet or of receive address meanwhile makes its answer stale.
+  const std::optional<std::string> accountId = state_.accountId;
+  std::vector<std::string> addresses = activeAddresses();
+  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+  try {
+    sdk::GetBalancesByAddressesResponse response = co_await wallet->rpc().getBalancesByAddresses(addresses);
+    if (state_.gotBalanceEvent || state_.accountId != accountId || activeAddresses() != addresses) co_return;
+    Tavi sum = 0;
+    for (const sdk::BalanceEntry& entry : response.entries) sum += entry.balance;
+    state_.balance = Balance{sum, state_.balance.pending};
+    state_.scanning = false;
+    emit();
+  } catch (const std::exception&) {
+    // A background read: what is shown stays.
+  }
+}
+
+Tavi WalletEngine::totalBalanceTavi() const {
+  Tavi total = 0;
+  for (const WalletSummary& summary : state_.wallets) {
+    const bool countsLive = !state_.switchingWallet && state_.accountId == summary.accountId;
+    total += countsLive ? state_.balance.mature : summary.balanceTavi.value_or(0);
+  }
+  return total;
+}
+
+}  // namespace tavro::engine

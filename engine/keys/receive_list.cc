@@ -1,0 +1,66 @@
+#include "engine/keys/receive_list.h"
+
+#include <algorithm>
+
+namespace tavro::engine {
+
+nlohmann::json readStoredMap(KeyValueStore& store, std::string_view key) {
+  try {
+    nlohmann::json value = store.readJson(key);
+    if (value.is_object()) return value;
+  } catch (const std::exception&) {
+  }
+  return nlohmann::json::object();
+}
+
+bool writeStoredMap(KeyValueStore& store, std::string_view key, const nlohmann::json& map) {
+  try {
+    store.set(key, map.dump());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::vector<std::string> textEntries(const nlohmann::json& list) {
+  std::vector<std::string> texts;
+  if (!list.is_array()) return texts;
+  for (const nlohmann::json& entry : list) {
+    if (entry.is_string()) texts.push_back(entry.get<std::string>());
+  }
+  return texts;
+}
+
+bool containsText(const std::vector<std::string>& list, std::string_view text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+bool appendMissing(std::vector<std::string>& list, const std::string& text) {
+  if (containsText(list, text)) return false;
+  list.push_back(text);
+  return true;
+}
+
+void migrateLegacyReceiveRecords(KeyValueStore& store, const std::string& accountId) {
+  try {
+    nlohmann::json lists = readStoredMap(store, kReceiveListKey);
+    std::optional<std::string> legacyList = store.get(kLegacyReceiveListKey);
+    if (!lists.contains(accountId) && legacyList) {
+      std::vector<std::string> addresses = textEntries(nlohmann::json::parse(*legacyList));
+      if (!addresses.empty()) {
+        lists[accountId] = addresses;
+        store.set(kReceiveListKey, lists.dump());
+      }
+    }
+    nlohmann::json chosen = readStoredMap(store, kReceiveActiveKey);
+    std::optional<std::string> legacyChoice = store.get(kLegacyReceiveActiveKey);
+    if (!chosen.contains(accountId) && legacyChoice) {
+      chosen[accountId] = *legacyChoice;
+      store.set(kReceiveActiveKey, chosen.dump());
+    }
+  } catch (const std::exception&) {
+    // A damaged older record is simply not migrated.
+  }
+}
+
+}  // namespace tavro::engine

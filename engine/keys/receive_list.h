@@ -1,0 +1,44 @@
+// Stored receive lists: per account id, the wallet's receive addresses and
+// its chosen one, plus the older single-wallet records they replaced.
+//
+// Reading rule of the maps: an absent key, unparsable text or JSON that is
+// not an object reads as an empty object; store failures are ignored.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/store/key_value_store.h"
+
+namespace tavro::engine {
+
+inline constexpr char kReceiveListKey[] = "tavro.wallet.receivelist.v2";
+inline constexpr char kReceiveActiveKey[] = "tavro.wallet.receiveactive.v2";
+inline constexpr char kLegacyReceiveListKey[] = "tavro.wallet.receivelist.v1";
+inline constexpr char kLegacyReceiveActiveKey[] = "tavro.wallet.receiveactive.v1";
+
+// The JSON object stored under `key`, by the reading rule above.
+nlohmann::json readStoredMap(KeyValueStore& store, std::string_view key);
+
+// Stores `map` under `key`; returns false (and changes nothing) when the
+// store refuses the write.
+bool writeStoredMap(KeyValueStore& store, std::string_view key, const nlohmann::json& map);
+
+// The text entries of a JSON list, in order; empty when `list` is no list.
+std::vector<std::string> textEntries(const nlohmann::json& list);
+
+bool containsText(const std::vector<std::string>& list, std::string_view text);
+
+// Appends `text` unless the list holds it; returns whether it did.
+bool appendMissing(std::vector<std::string>& list, const std::string& text);
+
+// Moves the older single-wallet records to `accountId`: the list when the
+// account has no list yet and the old list holds text entries, the chosen
+// address when the account has none yet. The first failure ends it
+// silently; the older records are left in place.
+void migrateLegacyReceiveRecords(KeyValueStore& store, const std::string& accountId);
+
+}  // namespace tavro::engine

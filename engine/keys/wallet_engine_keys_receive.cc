@@ -1,0 +1,130 @@
+// The active wallet's receive addresses: the stored list of up to three, the
+// chosen one, new ones, and the discovery of funded addresses.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include <algorithm>
+
+#include "engine/keys/receive_list.h"
+#include "engine/support/messages.h"
+#include "engine/wallet_engine.h"
+#include "sdk/rpc/rpc_client.h"
+
+namespace tavro::engine {
+namespace {
+
+std::string receiveCapMessage() {
+  return "This wallet keeps up to " + std::to_string(WalletEngine::MAX_RECEIVE_ADDRESSES) +
+         " addresses. Pick one from the list instead.";
+}
+
+}  // namespace
+
+void WalletEngine::initReceiveList() {
+  if (!state_.accountId) return;
+  const std::string& accountId = *state_.accountId;
+  nlohmann::json lists = readStoredMap(store_, kReceiveListKey);
+  std::vector<std::string> list = lists.contains(accountId) ? textEntries(lists[accountId]) : std::vector<std::string>{};
+  if (list.empty() && state_.receiveAddress) list.push_back(*state_.receiveAddress);
+  if (list.size() > MAX_RECEIVE_ADDRESSES) list.resize(MAX_RECEIVE_ADDRESSES);
+  state_.receiveAddresses = std::move(list);
+  for (const std::string& address : state_.receiveAddresses) appendMissing(state_.accountAddresses, address);
+  persistReceiveList();
+
+  nlohmann::json chosen = readStoredMap(store_, kReceiveActiveKey);
+  if (chosen.contains(accountId) && chosen[accountId].is_string()) {
+    std::string address = chosen[accountId].get<std::string>();
+    if (containsText(state_.receiveAddresses, address)) state_.receiveAddress = std::move(address);
+  }
+}
+
+void WalletEngine::persistReceiveList() {
+  if (!state_.accountId) return;
+  nlohmann::json lists = readStoredMap(store_, kReceiveListKey);
+  lists[*state_.accountId] = state_.receiveAddresses;
+  writeStoredMap(store_, kReceiveListKey, lists);
+}
+
+void WalletEngine::migrateLegacyReceiveList(const std::string& accountId) {
+  migrateLegacyReceiveRecords(store_, accountId);
+}
+
+boost::asio::awaitable<std::string> WalletEngine::newReceiveAddress() {
+  if (!state_.wallet || !state_.accountId) throw EngineError(kWalletLocked);
+  if (state_.txInFlight) throw EngineError(kSwitchAccountWhileBusy);
+  if (state_.receiveAddresses.size() >= MAX_RECEIVE_ADDRESSES) throw EngineError(ErrorKind::InvalidInput, receiveCapMessage());
+
+  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+  std::string accountId = *state_.accountId;
+  std::string address = co_await wallet->accountsCreateNewAddress(accountId, sdk::NewAddressKind::Receive);
+
+  // The account may have been locked or switched while the SDK worked: the
+  // address then belongs to a wallet that is no longer shown.
+  if (state_.accountId != accountId) co_return address;
+  state_.receiveAddress = address;
+  appendMissing(state_.accountAddresses, address);
+  if (state_.receiveAddresses.size() < MAX_RECEIVE_ADDRESSES) appendMissing(state_.receiveAddresses, address);
+  persistReceiveList();
+  emit();
+  co_return address;
+}
+
+void WalletEngine::selectReceiveAddress(const std::string& address) {
+  if (state_.txInFlight) throw EngineError(kSwitchAccountWhileBusy);
+  if (!containsText(state_.receiveAddresses, address)) throw EngineError(kNotOurAddress);
+  state_.receiveAddress = address;
+  if (state_.accountId) {
+    nlohmann::json chosen = readStoredMap(store_, kReceiveActiveKey);
+    chosen[*state_.accountId] = address;
+    writeStoredMap(store_, kReceiveActiveKey, chosen);
+  }
+  state_.balance = Balance{};
+  emit();
+  boost::asio::co_spawn(executor_, refreshBalanceFromUtxos(), boost::asio::detached);
+}
+
+void WalletEngine::useAccount(const std::string& address) {
+  if (address.empty()) return;
+  if (!containsText(state_.receiveAddresses, address)) {
+    state_.receiveAddresses.push_back(address);
+    persistReceiveList();
+  }
+  appendMissing(state_.accountAddresses, address);
+  selectReceiveAddress(address);
+}
+
+boost::asio::awaitable<std::vector<AddressBalance>> WalletEngine::listAccounts(uint32_t count) {
+  if (!state_.wallet) co_return std::vector<AddressBalance>{};
+  // Each index costs two derivations on the engine thread; the scan depth
+  // bounds what a caller can ask for.
+  count = std::min(count, MAX_SCAN_DEPTH);
+  const std::vector<AddressCandidate> candidates = addressCandidates(
+      state_.pubGen.get(), state_.networkId, count, state_.receiveAddresses, state_.receiveAddress);
+
+  std::vector<std::string> addresses;
+  addresses.reserve(candidates.size());
+  for (const AddressCandidate& candidate : candidates) addresses.push_back(candidate.address);
+
+  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+  const std::optional<std::string> accountId = state_.accountId;
+  std::map<std::string, sdk::Tavi> balances;
+  try {
+    sdk::GetBalancesByAddressesResponse answer = co_await wallet->rpc().getBalancesByAddresses(addresses);
+    for (const sdk::BalanceEntry& entry : answer.entries) balances[entry.address] = entry.balance;
+  } catch (const std::exception&) {
+    balances.clear();  // every balance counts as 0
+  }
+
+  // Funded addresses belong to the account they were listed for only.
+  if (state_.accountId == accountId) {
+    bool learnt = false;
+    for (const AddressCandidate& candidate : candidates) {
+      auto found = balances.find(candidate.address);
+      if (found != balances.end() && found->second > 0) learnt |= appendMissing(state_.accountAddresses, candidate.address);
+    }
+    if (learnt) emit();
+  }
+  co_return rankAddressBalances(candidates, balances, state_.receiveAddresses, state_.receiveAddress);
+}
+
+}  // namespace tavro::engine

@@ -1,0 +1,302 @@
+// The wallet file and its wallets: opening, the registry of visible wallets,
+// switching, names and the hidden list.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/support/messages.h"
+#include "engine/wallet_engine.h"
+#include "engine/support/wipe_on_exit.h"
+#include "engine/support/with_timeout.h"
+#include "sdk/error.h"
+#include "sdk/mnemonic.h"
+
+namespace tavro::engine {
+namespace {
+
+using boost::asio::awaitable;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kEnumerateRegistryTimeout{10000};
+constexpr milliseconds kEnumerateSelectTimeout{15000};
+constexpr milliseconds kActivateSelectTimeout{20000};
+
+// The SDK calls below run under withTimeout, which may outlive the caller:
+// each owns the wallet it calls.
+awaitable<std::vector<sdk::AccountDescriptor>> enumerateAccounts(std::shared_ptr<sdk::Wallet> wallet) {
+  co_return co_await wallet->accountsEnumerate();
+}
+
+awaitable<void> activateAccount(std::shared_ptr<sdk::Wallet> wallet, std::string accountId) {
+  std::vector<std::string> accountIds{std::move(accountId)};
+  co_await wallet->accountsActivate(std::move(accountIds));
+}
+
+std::vector<WalletSummary>::iterator findWallet(std::vector<WalletSummary>& wallets, const std::string& accountId) {
+  return std::find_if(wallets.begin(), wallets.end(),
+                      [&](const WalletSummary& wallet) { return wallet.accountId == accountId; });
+}
+
+}  // namespace
+
+awaitable<bool> WalletEngine::exists() {
+  ensureWallet();
+  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+  co_return co_await wallet->exists("main");
+}
+
+std::string WalletEngine::create() {
+  requireSdk();
+  return sdk::Mnemonic::random(24).phrase();
+}
+
+awaitable<void> WalletEngine::open(std::string password) {
+  WipeOnExit wipePassword(password);
+  ensureWallet();
+  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+  std::vector<sdk::AccountDescriptor> descriptors;
+  try {
+    sdk::WalletOpenArgs args{password, "main", true};
+    descriptors = co_await wallet->walletOpen(std::move(args));
+  } catch (const std::exception&) {
+    throw EngineError(kUnlockRefused);
+  }
+  if (descriptors.empty()) throw EngineError(kWalletHasNoAccounts);
+
+  holdSigningSecret(password);
+  if (std::optional<std::string> prvKeyDataId = prvKeyIdOf(descriptors.front())) {
+    migrateLegacySeedBlob(store_, *prvKeyDataId);
+  }
+  state_.wallets = buildRegistry(descriptors);
+  derivePubGens(password);
+  migrateLegacyReceiveList(descriptors.front().accountId);
+
+  std::optional<std::string> stored = readActiveWalletId();
+  auto isVisible = [&](const sdk::AccountDescriptor& d) {
+    return findWallet(state_.wallets, d.accountId) != state_.wallets.end();
+  };
+  auto isStored = [&](const sdk::AccountDescriptor& d) { return stored && d.accountId == *stored; };
+  auto chosen = std::find_if(descriptors.begin(), descriptors.end(),
+                             [&](const sdk::AccountDescriptor& d) { return isStored(d) && isVisible(d); });
+  if (chosen == descriptors.end()) chosen = std::find_if(descriptors.begin(), descriptors.end(), isVisible);
+  if (chosen == descriptors.end()) {
+    // Every account hidden: a file must always show at least one wallet.
+    storeHiddenWallets({});
+    state_.wallets = buildRegistryFrom(descriptors, {});
+    derivePubGens(password);
+    chosen = std::find_if(descriptors.begin(), descriptors.end(), isStored);
+    if (chosen == descriptors.end()) chosen = descriptors.begin();
+  }
+  adoptAccount(*chosen);
+
+  state_.conn = ConnectionState::Connecting;
+  emit();
+  boost::asio::co_spawn(executor_, connectActivateScan(chosen->accountId), boost::asio::detached);
+}
+
+std::vector<WalletSummary> WalletEngine::buildRegistry(const std::vector<sdk::AccountDescriptor>& descriptors) {
+  std::vector<std::string> hidden = readHiddenWallets(store_);
+  state_.hiddenWalletIds = hidden;
+  return buildRegistryFrom(descriptors, hidden);
+}
+
+std::vector<WalletSummary> WalletEngine::buildRegistryFrom(const std::vector<sdk::AccountDescriptor>& descriptors,
+                                                           const std::vector<std::string>& hidden) {
+  state_.descriptorCache.clear();
+  state_.accountOrder.clear();
+  for (const sdk::AccountDescriptor& descriptor : descriptors) {
+    if (state_.descriptorCache.emplace(descriptor.accountId, descriptor).second) {
+      state_.accountOrder.push_back(descriptor.accountId);
+    }
+  }
+
+  std::set<std::string> hiddenIds(hidden.begin(), hidden.end());
+  StringMap aliases = readStringMap(store_, kAliasesKey);
+  StringMap seeds = readSeedBlobs();
+  std::vector<WalletSummary> wallets;
+  for (const std::string& accountId : state_.accountOrder) {
+    if (hiddenIds.contains(accountId)) continue;
+    const sdk::AccountDescriptor& descriptor = state_.descriptorCache.at(accountId);
+    WalletSummary summary;
+    summary.accountId = accountId;
+    summary.prvKeyDataId = prvKeyIdOf(descriptor);
+    auto alias = aliases.find(accountId);
+    if (alias != aliases.end() && !alias->second.empty()) {
+      summary.alias = alias->second;
+    } else if (!descriptor.accountName.empty()) {
+      summary.alias = descriptor.accountName;
+    } else {
+      summary.alias = "Wallet " + std::to_string(wallets.size() + 1);
+    }
+    if (!descriptor.receiveAddress.empty()) summary.receiveAddress = descriptor.receiveAddress;
+    summary.hasSeed = summary.prvKeyDataId && seeds.contains(*summary.prvKeyDataId);
+    auto known = findWallet(state_.wallets, accountId);
+    if (known != state_.wallets.end()) summary.balanceTavi = known->balanceTavi;
+    wallets.push_back(std::move(summary));
+  }
+  return wallets;
+}
+
+awaitable<void> WalletEngine::refreshRegistry(std::string password) {
+  WipeOnExit wipePassword(password);
+  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+  if (!wallet) co_return;
+  try {
+    std::vector<sdk::AccountDescriptor> descriptors =
+        co_await withTimeout(enumerateAccounts(wallet), kEnumerateRegistryTimeout, "accountsEnumerate-registry");
+    if (descriptors.empty()) co_return;
+    state_.wallets = buildRegistry(descriptors);
+    derivePubGens(password);
+  } catch (const std::exception&) {
+  }
+}
+
+awaitable<void> WalletEngine::selectWallet(std::string accountId) {
+  if (!state_.wallet || !isOpen()) throw EngineError(kWalletLocked);
+  if (state_.txInFlight) {
+    throw EngineError(kSwitchWalletWhileBusy);
+  }
+  if (state_.accountId == accountId) co_return;
+  if (findWallet(state_.wallets, accountId) == state_.wallets.end()) throw EngineError(kUnknownWallet);
+
+  auto found = state_.descriptorCache.find(accountId);
+  if (found == state_.descriptorCache.end()) {
+    std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+    std::vector<sdk::AccountDescriptor> descriptors =
+        co_await withTimeout(enumerateAccounts(wallet), kEnumerateSelectTimeout, "accountsEnumerate-select");
+    // The wallet may have been locked while the SDK answered.
+    if (!isOpen() || state_.wallet != wallet) throw EngineError(kWalletLocked);
+    for (sdk::AccountDescriptor& descriptor : descriptors) {
+      std::string id = descriptor.accountId;
+      state_.descriptorCache.insert_or_assign(std::move(id), std::move(descriptor));
+    }
+    found = state_.descriptorCache.find(accountId);
+  }
+  if (found == state_.descriptorCache.end()) throw EngineError(kWalletLeftFile);
+
+  state_.switchingWallet = accountId;
+  sdk::AccountDescriptor descriptor = found->second;
+  adoptAccount(descriptor);
+  state_.balance = Balance{};
+  emit();
+  boost::asio::co_spawn(executor_, activateInBackground(std::move(accountId)), boost::asio::detached);
+}
+
+awaitable<void> WalletEngine::activateInBackground(std::string accountId) {
+  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+  if (!wallet) co_return;
+  try {
+    co_await withTimeout(activateAccount(wallet, accountId), kActivateSelectTimeout, "accountsActivate-select");
+    state_.activateError.reset();
+  } catch (const std::exception& failure) {
+    state_.activateError = failure.what();
+  }
+  emit();
+  try {
+    co_await refreshBalanceFromUtxos();
+  } catch (const std::exception&) {
+  }
+  if (state_.switchingWallet == accountId) {
+    state_.switchingWallet.reset();
+    emit();
+  }
+  boost::asio::co_spawn(executor_, refreshWalletTotals(), boost::asio::detached);
+}
+
+void WalletEngine::renameWallet(const std::string& accountId, std::optional<std::string> text) {
+  auto entry = findWallet(state_.wallets, accountId);
+  if (entry == state_.wallets.end()) throw EngineError(kUnknownWallet);
+  size_t position = static_cast<size_t>(entry - state_.wallets.begin()) + 1;
+  std::optional<std::string_view> typed;
+  if (text) typed = *text;
+  entry->alias = cleanAlias(typed, position);
+  StringMap aliases = readStringMap(store_, kAliasesKey);
+  aliases.insert_or_assign(accountId, entry->alias);
+  writeStringMap(store_, kAliasesKey, aliases);
+  emit();
+}
+
+void WalletEngine::hideWallet(const std::string& accountId) {
+  auto entry = findWallet(state_.wallets, accountId);
+  if (entry == state_.wallets.end()) throw EngineError(kUnknownWallet);
+  if (state_.accountId == accountId) {
+    throw EngineError(kRemoveActiveWallet);
+  }
+  if (state_.wallets.size() == 1) {
+    throw EngineError(kRemoveOnlyWallet);
+  }
+  std::vector<std::string> hidden = state_.hiddenWalletIds;
+  if (std::find(hidden.begin(), hidden.end(), accountId) == hidden.end()) hidden.push_back(accountId);
+  storeHiddenWallets(std::move(hidden));
+  state_.wallets.erase(entry);
+  emit();
+}
+
+void WalletEngine::restoreWallet(const std::string& accountId) {
+  std::vector<std::string> hidden = state_.hiddenWalletIds;
+  auto last = std::remove(hidden.begin(), hidden.end(), accountId);
+  if (last == hidden.end()) return;
+  hidden.erase(last, hidden.end());
+  storeHiddenWallets(hidden);
+  if (!state_.descriptorCache.empty()) {
+    // In the SDK's order; accounts learnt later by a switch go last.
+    std::vector<sdk::AccountDescriptor> all;
+    std::set<std::string> listed;
+    for (const std::string& id : state_.accountOrder) {
+      auto cached = state_.descriptorCache.find(id);
+      if (cached != state_.descriptorCache.end() && listed.insert(id).second) all.push_back(cached->second);
+    }
+    for (const auto& [id, descriptor] : state_.descriptorCache) {
+      if (listed.insert(id).second) all.push_back(descriptor);
+    }
+    state_.wallets = buildRegistryFrom(all, hidden);
+  }
+  emit();
+}
+
+std::string WalletEngine::hiddenWalletLabel(const std::string& accountId) {
+  StringMap aliases = readStringMap(store_, kAliasesKey);
+  auto alias = aliases.find(accountId);
+  if (alias != aliases.end() && !alias->second.empty()) return alias->second;
+  auto cached = state_.descriptorCache.find(accountId);
+  if (cached != state_.descriptorCache.end()) {
+    if (!cached->second.accountName.empty()) return cached->second.accountName;
+    if (!cached->second.receiveAddress.empty()) return cached->second.receiveAddress;
+  }
+  return accountId;
+}
+
+std::optional<std::string> WalletEngine::prvKeyDataIdFor(const std::optional<std::string>& accountId) const {
+  if (!accountId) return std::nullopt;
+  auto entry = std::find_if(state_.wallets.begin(), state_.wallets.end(),
+                            [&](const WalletSummary& wallet) { return wallet.accountId == *accountId; });
+  if (entry == state_.wallets.end()) return std::nullopt;
+  return entry->prvKeyDataId;
+}
+
+bool WalletEngine::hasSeedBackup(const std::optional<std::string>& accountId) {
+  std::optional<std::string> prvKeyDataId = prvKeyDataIdFor(accountId ? accountId : state_.accountId);
+  return prvKeyDataId && readSeedBlobs().contains(*prvKeyDataId);
+}
+
+StringMap WalletEngine::readSeedBlobs() { return readStringMap(store_, kSeedsKey); }
+
+std::optional<std::string> WalletEngine::readActiveWalletId() { return engine::readActiveWalletId(store_); }
+
+void WalletEngine::writeActiveWalletId(const std::string& accountId) {
+  engine::writeActiveWalletId(store_, accountId);
+}
+
+void WalletEngine::storeHiddenWallets(std::vector<std::string> hidden) {
+  writeHiddenWallets(store_, hidden);
+  state_.hiddenWalletIds = std::move(hidden);
+}
+
+void WalletEngine::holdSigningSecret(std::string_view password) {
+  if (state_.signingSecret) sdk::secureWipe(*state_.signingSecret);
+  state_.signingSecret = std::string(password);
+}
+
+}  // namespace tavro::engine

@@ -1,0 +1,105 @@
+// The maker's web services: explorer reads, AI capability reads, holder
+// rewards, service standing and the market feed.
+#include "engine/services/explorer_client.h"
+#include "engine/wallet_engine.h"
+#include "tavro/build_settings.h"
+
+namespace tavro::engine {
+
+std::string WalletEngine::webOrigin() const {
+  return webServiceOrigin(state_.networkId, config_.devnetWebOrigin);
+}
+
+boost::asio::awaitable<std::optional<nlohmann::json>> WalletEngine::explorerGet(std::string path,
+                                                                               std::string label) {
+  co_return co_await fetchExplorerJson(deps_.httpGet, webOrigin() + path, std::move(label));
+}
+
+boost::asio::awaitable<std::optional<std::map<std::string, int64_t>>> WalletEngine::fetchCapabilities() {
+  if (state_.networkId == "devnet") co_return std::nullopt;
+  std::optional<nlohmann::json> body = co_await explorerGet("/api/v1/capabilities", "capabilities");
+  if (!body) co_return std::nullopt;
+  co_return parseCapabilities(*body);
+}
+
+boost::asio::awaitable<std::optional<AiAvailability>> WalletEngine::fetchAiAvailability() {
+  if (state_.networkId == "devnet") co_return std::nullopt;
+  std::optional<nlohmann::json> body = co_await explorerGet("/api/v1/ai/availability", "ai availability");
+  if (!body) co_return std::nullopt;
+  co_return parseAiAvailability(*body);
+}
+
+boost::asio::awaitable<std::optional<HolderReward>> WalletEngine::holderRewardFor(std::string address) {
+  if (!state_.wallet || state_.conn != ConnectionState::Connected) co_return std::nullopt;
+  std::optional<nlohmann::json> body = co_await explorerGet(
+      "/api/v1/addresses/" + percentEncodePathSegment(address) + "/holder-reward", "holder-reward");
+  if (!body) co_return std::nullopt;
+  co_return parseHolderReward(address, *body);
+}
+
+boost::asio::awaitable<std::optional<HolderReward>> WalletEngine::holderReward() {
+  if (!state_.wallet || state_.conn != ConnectionState::Connected) co_return std::nullopt;
+  if (state_.holderRewardAddress) {
+    std::optional<HolderReward> remembered = co_await holderRewardFor(*state_.holderRewardAddress);
+    if (remembered && remembered->productionRaw > 0) co_return remembered;
+    state_.holderRewardAddress.reset();
+  }
+  std::vector<std::string> candidates =
+      holderRewardCandidates(state_.receiveAddress, state_.receiveAddresses, state_.accountAddresses);
+  std::optional<HolderReward> first;
+  for (const std::string& address : candidates) {
+    std::optional<HolderReward> answer = co_await holderRewardFor(address);
+    if (!answer) co_return first;
+    if (!first) first = answer;
+    if (answer->productionRaw > 0) {
+      state_.holderRewardAddress = address;
+      co_return answer;
+    }
+  }
+  co_return first;
+}
+
+boost::asio::awaitable<std::optional<ServiceStanding>> WalletEngine::serviceStandingFor(std::string address) {
+  if (!state_.wallet || state_.conn != ConnectionState::Connected) co_return std::nullopt;
+  std::optional<nlohmann::json> body = co_await explorerGet(
+      "/api/v1/addresses/" + percentEncodePathSegment(address) + "/service-strikes", "service-strikes");
+  if (!body) co_return std::nullopt;
+  co_return parseServiceStanding(*body);
+}
+
+MarketFeed& WalletEngine::marketFeed() {
+  if (!marketFeed_) {
+    // The price is the mainnet market's whatever network the wallet uses.
+    marketFeed_ = std::make_unique<MarketFeed>(executor_, std::string(build::kWebOriginMainnet) + kMarketPath,
+                                               deps_.httpGet, &systemNowMs);
+  }
+  return *marketFeed_;
+}
+
+std::optional<MarketTicker> WalletEngine::marketTicker() const {
+  if (!marketFeed_) return std::nullopt;
+  return marketFeed_->ticker();
+}
+
+uint64_t WalletEngine::watchMarketTicker() {
+  uint64_t id = nextMarketWatch_++;
+  bool first = true;
+  marketWatches_[id] = marketFeed().subscribe([this, first](const std::optional<MarketTicker>&) mutable {
+    if (first) {
+      first = false;  // the at-once call: nothing changed
+      return;
+    }
+    emit();
+  });
+  return id;
+}
+
+void WalletEngine::unwatchMarketTicker(uint64_t id) {
+  auto it = marketWatches_.find(id);
+  if (it == marketWatches_.end()) return;
+  std::function<void()> unsubscribe = std::move(it->second);
+  marketWatches_.erase(it);
+  unsubscribe();
+}
+
+}  // namespace tavro::engine

@@ -1,0 +1,172 @@
+// Consolidation: the run's start and end around the rounds of
+// consolidate_run.h, and what those rounds ask of the engine.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "engine/spend/payment_transaction.h"
+#include "engine/support/messages.h"
+#include "engine/spend/tx_in_flight_guard.h"
+#include "engine/wallet_engine.h"
+#include "engine/support/with_timeout.h"
+#include "sdk/error.h"
+#include "sdk/rpc/rpc_client.h"
+
+namespace tavro::engine {
+namespace {
+
+constexpr std::chrono::milliseconds kMaturityWaitLimit{180000};
+constexpr std::chrono::milliseconds kMaturityCheckInterval{2000};
+// A node that stops answering must not hold the run (and txInFlight) forever.
+constexpr std::chrono::milliseconds kServerInfoTimeout{10000};
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+boost::asio::awaitable<sdk::GetServerInfoResponse> serverInfoOf(std::shared_ptr<sdk::Wallet> wallet) {
+  co_return co_await wallet->rpc().getServerInfo();
+}
+
+}  // namespace
+
+// The engine as a consolidation run sees it: the run's keys and change
+// address, fixed at its start.
+class EngineConsolidateSteps : public ConsolidateSteps {
+ public:
+  EngineConsolidateSteps(WalletEngine& engine, SigningKeyMap keys, std::string changeAddress,
+                         std::optional<std::string> startReceiveAddress)
+      : engine_(engine),
+        keys_(std::move(keys)),
+        changeAddress_(std::move(changeAddress)),
+        startReceiveAddress_(std::move(startReceiveAddress)) {}
+
+  bool sameReceiveAddress() override { return engine_.state_.receiveAddress == startReceiveAddress_; }
+
+  boost::asio::awaitable<std::vector<CoinRecord>> fetchMatureCoins() override {
+    co_return co_await engine_.fetchEntries(true);
+  }
+
+  void assertCovered(std::span<const CoinRecord> chunk) override {
+    WalletEngine::assertEntriesCovered(std::vector<CoinRecord>(chunk.begin(), chunk.end()), keys_);
+  }
+
+  boost::asio::awaitable<std::string> submitChunk(std::vector<CoinRecord> chunk) override {
+    std::vector<sdk::PaymentOutput> noPayments;
+    sdk::Transaction signedTx =
+        buildSignedTransaction(chunk, changeAddress_, noPayments, keys_.keys(), 0, engine_.state_.networkId);
+    ActivityEntry record{"", "consolidate", "other", amountOf(chunk), nowMs(), engine_.state_.receiveAddress};
+    std::vector<std::string> inputAddresses = engine_.activeAddresses();
+    co_return co_await engine_.submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record));
+  }
+
+  bool escalateMaturity(std::string_view rejection) override { return engine_.escalateMaturity(rejection); }
+
+  boost::asio::awaitable<std::set<std::string>> fetchOutpointKeys() override {
+    co_return co_await engine_.fetchOutpointKeys();
+  }
+
+  boost::asio::awaitable<void> waitForMaturity() override { co_await engine_.waitForMaturity(); }
+
+  boost::asio::awaitable<void> sleep(std::chrono::milliseconds duration) override {
+    co_await engine_.deps_.sleep(duration);
+  }
+
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+
+  void emit() override { engine_.emit(); }
+
+ private:
+  static Tavi amountOf(const std::vector<CoinRecord>& chunk) {
+    Tavi sum = 0;
+    for (const CoinRecord& coin : chunk) sum += coin.amount;
+    return sum;
+  }
+
+  WalletEngine& engine_;
+  SigningKeyMap keys_;
+  std::string changeAddress_;
+  std::optional<std::string> startReceiveAddress_;
+};
+
+boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidate(ConsolidateProgressCallback progress,
+                                                                           std::optional<Tavi> feeLimit) {
+  requireSpendReady();
+  requireNoSpendRunning();
+
+  TxInFlightGuard inFlight(*this);
+  SpendPlan plan = co_await prepareSpend(/*withCoins=*/false);
+  EngineConsolidateSteps steps(*this, std::move(plan.keys), plan.changeAddress, state_.receiveAddress);
+
+  ConsolidateRun fresh;
+  fresh.running = true;
+  fresh.startedAt = nowMs();
+  state_.consolidateRun = std::move(fresh);
+  emit();
+
+  std::exception_ptr failure;
+  std::vector<std::string> txids;
+  try {
+    ConsolidateRunner runner(*state_.consolidateRun, steps, feeLimit, std::move(progress));
+    txids = co_await runner.run();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  state_.consolidateRun->running = false;
+  emit();
+  boost::asio::co_spawn(executor_, refreshBalanceFromUtxos(), boost::asio::detached);
+  if (failure) std::rethrow_exception(failure);
+  co_return txids;
+}
+
+boost::asio::awaitable<void> WalletEngine::waitForMaturity() {
+  auto stopped = [this] {
+    return !state_.wallet || !state_.consolidateRun || state_.consolidateRun->stopRequested;
+  };
+  if (!state_.nodeDaa) {
+    const auto total = std::min<std::chrono::milliseconds>(
+        std::chrono::milliseconds(state_.userTxMaturity * 1000), kMaturityWaitLimit);
+    for (std::chrono::milliseconds waited{0}; waited < total; waited += kMaturityCheckInterval) {
+      if (stopped()) co_return;
+      co_await deps_.sleep(std::min(kMaturityCheckInterval, total - waited));
+    }
+    co_return;
+  }
+  const DaaScore target = *state_.nodeDaa + state_.userTxMaturity + 2;
+  const auto deadline = std::chrono::steady_clock::now() + kMaturityWaitLimit;
+  for (;;) {
+    if (stopped()) co_return;
+    try {
+      sdk::GetServerInfoResponse info =
+          co_await withTimeout(serverInfoOf(state_.wallet), kServerInfoTimeout, "getServerInfo");
+      state_.nodeDaa = info.virtualDaaScore;
+    } catch (const std::exception&) {
+      // keep the last known score
+    }
+    if ((state_.nodeDaa && *state_.nodeDaa >= target) || std::chrono::steady_clock::now() >= deadline) co_return;
+    co_await deps_.sleep(kMaturityCheckInterval);
+  }
+}
+
+boost::asio::awaitable<ConsolidateCost> WalletEngine::estimateConsolidateCost() {
+  UtxoStats stats = co_await utxoStats();
+  co_return consolidateCostFor(stats.count);
+}
+
+void WalletEngine::stopConsolidate() {
+  if (!isConsolidating()) return;
+  state_.consolidateRun->stopRequested = true;
+  emit();
+}
+
+void WalletEngine::clearConsolidateRun() {
+  if (!state_.consolidateRun || state_.consolidateRun->running) return;
+  state_.consolidateRun.reset();
+  emit();
+}
+
+}  // namespace tavro::engine

@@ -1,0 +1,212 @@
+// Locking and changing the node.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/engine_test_support.h"
+#include "engine/engine_test_peer.h"
+
+namespace tavro::engine {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::EngineFixture;
+using testing::runToEnd;
+
+// An engine that is open on a wallet, with every field lock() touches or
+// must keep set to a recognisable value.
+class OpenEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.initEngine();
+    f.engine->ensureWallet();
+    f.wallet().fire("connect");
+    f.wallet().fire("sync-state", {{"isSynced", true}});
+    EngineState& s = EngineTestPeer::state(*f.engine);
+    s.accountId = "acc-1";
+    s.signingSecret = "correct horse battery staple";
+    s.gotBalanceEvent = true;
+    s.accountAddresses = {"tavro:qa", "tavro:qb"};
+    s.chatKeyCache = ChatKey{"acc-1|mainnet", "tavro:qa", std::string(64, 'a')};
+    s.aiSpentOutpoints = {"ab:0"};
+    s.receiveAddress = "tavro:qa";
+    s.receiveAddresses = {"tavro:qa"};
+    s.descriptorCache["acc-1"] = sdk::AccountDescriptor{};
+    s.wallets = {WalletSummary{"acc-1", "pk-1", "Main", "tavro:qa", true, 5}};
+    s.switchingWallet = "acc-2";
+    s.balance = {100, 20};
+    s.scanning = true;
+    s.nodeDaa = 1234;
+    s.hasUtxoIndex = true;
+    // Kept by lock():
+    s.addressPrefix = "tavro";
+    s.coinbaseMaturity = 1500;
+    s.userTxMaturity = 32;
+    s.txInFlight = true;
+    s.activateError = "activation failed";
+    s.capsCache["model"] = CapsCacheEntry{{"02ab"}, {}};
+    s.holderRewardAddress = "tavro:qh";
+    f.engine->subscribe([this] { ++emits; });
+  }
+
+  EngineFixture f;
+  int emits = 0;
+};
+
+TEST_F(OpenEngineTest, LockResetsTheListedFieldsAndKeepsTheOthers) {
+  std::shared_ptr<sdk::Wallet> wallet = f.engine->state().wallet;
+  std::string endpoint = *f.engine->state().walletEndpoint;
+  uint64_t events = f.engine->state().eventCount;
+
+  runToEnd(f.io, f.engine->lock());
+
+  const EngineState& s = f.engine->state();
+  EXPECT_FALSE(f.engine->isOpen());
+  EXPECT_FALSE(s.signingSecret);
+  EXPECT_FALSE(s.gotBalanceEvent);
+  EXPECT_TRUE(s.accountAddresses.empty());
+  EXPECT_FALSE(s.chatKeyCache);
+  EXPECT_TRUE(s.aiSpentOutpoints.empty());
+  EXPECT_TRUE(s.capsCache.empty()) << "escrow keys read from one node must not seal for the next";
+  EXPECT_FALSE(s.receiveAddress);
+  EXPECT_TRUE(s.receiveAddresses.empty());
+  EXPECT_TRUE(s.descriptorCache.empty());
+  EXPECT_TRUE(s.wallets.empty());
+  EXPECT_FALSE(s.switchingWallet);
+  EXPECT_EQ(s.balance.mature + s.balance.pending, 0u);
+  EXPECT_EQ(s.conn, ConnectionState::Disconnected);
+  EXPECT_FALSE(s.synced);
+  EXPECT_FALSE(s.scanning);
+  EXPECT_FALSE(s.nodeDaa);
+  EXPECT_FALSE(s.hasUtxoIndex);
+
+  EXPECT_EQ(s.wallet, wallet) << "the SDK wallet object is kept for the next unlock";
+  EXPECT_EQ(s.walletEndpoint, endpoint);
+  EXPECT_EQ(s.addressPrefix, "tavro");
+  EXPECT_EQ(s.coinbaseMaturity, 1500u);
+  EXPECT_EQ(s.userTxMaturity, 32u);
+  EXPECT_TRUE(s.txInFlight);
+  EXPECT_EQ(s.activateError, "activation failed");
+  EXPECT_EQ(s.eventCount, events);
+  EXPECT_EQ(s.holderRewardAddress, "tavro:qh");
+
+  EXPECT_EQ(emits, 1);
+  EXPECT_THAT(f.wallet().calls, ElementsAre("stop", "disconnect"));
+}
+
+TEST_F(OpenEngineTest, LockEndsTheWholeSession) {
+  EngineState& s = EngineTestPeer::state(*f.engine);
+  s.lostSubmissions["ab12"] = LostSubmission{"ab12", {}, {}};
+  s.pubGens["acc-1"] = nullptr;
+  ASSERT_FALSE(s.session() == WalletSession{});
+  runToEnd(f.io, f.engine->lock());
+  // Whatever belongs to the open wallet, listed or added later, is gone.
+  EXPECT_TRUE(f.engine->state().session() == WalletSession{});
+}
+
+TEST(WalletSession, EndingItWipesItsSecretsWhereTheyLie) {
+  WalletSession session;
+  session.signingSecret = std::string(40, 'p');
+  session.chatKeyCache = ChatKey{"acc-1|mainnet", "tavro:qa", std::string(64, 'k')};
+  const std::string& password = *session.signingSecret;
+  const char* passwordBytes = password.data();
+  const char* keyBytes = session.chatKeyCache->privateKeyHex.data();
+  session.wipeSecrets();  // what end() and the destructor do first
+  // Wiped in place (cleared strings keep their storage).
+  EXPECT_TRUE(std::all_of(passwordBytes, passwordBytes + 40, [](char c) { return c == 0; }));
+  EXPECT_TRUE(std::all_of(keyBytes, keyBytes + 64, [](char c) { return c == 0; }));
+  session.end();
+  EXPECT_TRUE(session == WalletSession{});
+}
+
+TEST_F(OpenEngineTest, LockIgnoresFailingStopAndDisconnect) {
+  f.wallet().failStop = true;
+  f.wallet().failDisconnect = true;
+  runToEnd(f.io, f.engine->lock());
+  EXPECT_FALSE(f.engine->isOpen());
+  EXPECT_THAT(f.wallet().calls, ElementsAre("stop", "disconnect"));
+}
+
+TEST_F(OpenEngineTest, LockWaitsAtMostSixtyChecksForAConsolidationThatNeverStops) {
+  EngineTestPeer::state(*f.engine).consolidateRun = ConsolidateRun{true, false};
+  runToEnd(f.io, f.engine->lock());
+  EXPECT_EQ(f.sleeps, WalletEngine::kLockWaitChecks);  // 60 × 250 ms = 15 s at most
+  EXPECT_TRUE(f.engine->state().consolidateRun->stopRequested);
+  EXPECT_FALSE(f.engine->isOpen()) << "locks anyway";
+  EXPECT_EQ(emits, 2) << "one for the stop request, one for the lock";
+}
+
+TEST(WalletEngineLock, GoesOnAsSoonAsTheConsolidationEnds) {
+  int sleeps = 0;
+  EngineState* state = nullptr;
+  EngineDependencies deps;
+  deps.sleep = [&](std::chrono::milliseconds interval) -> boost::asio::awaitable<void> {
+    EXPECT_EQ(interval, WalletEngine::kLockWaitInterval);
+    if (++sleeps == 3) state->consolidateRun->running = false;  // the run noticed the request
+    co_return;
+  };
+  EngineFixture f(std::move(deps));
+  state = &EngineTestPeer::state(*f.engine);
+  f.initEngine();
+  state->accountId = "acc";
+  state->consolidateRun = ConsolidateRun{true, false};
+  runToEnd(f.io, f.engine->lock());
+  EXPECT_EQ(sleeps, 3);
+  EXPECT_FALSE(f.engine->isOpen());
+}
+
+TEST(WalletEngineLock, WithoutAnyWalletStillResetsAndEmits) {
+  EngineFixture f;
+  f.initEngine();
+  EngineTestPeer::state(*f.engine).accountId = "acc";
+  int emits = 0;
+  f.engine->subscribe([&] { ++emits; });
+  runToEnd(f.io, f.engine->lock());
+  EXPECT_FALSE(f.engine->isOpen());
+  EXPECT_EQ(emits, 1);
+  EXPECT_TRUE(f.builtWallets.empty());
+}
+
+TEST(WalletEngineNode, SameEndpointWhileLockedRebuildsNothing) {
+  EngineFixture f;
+  f.initEngine();
+  runToEnd(f.io, f.engine->setNode({"ws://127.0.0.1:23610", "devnet"}));
+  ASSERT_EQ(f.builtWallets.size(), 1u);
+  EXPECT_EQ(f.wallet().options.url, "ws://127.0.0.1:23610");
+  EXPECT_EQ(f.wallet().options.networkId, "devnet");
+  EXPECT_EQ(f.wallet().options.dataDir, f.dir.path());
+  EXPECT_EQ(f.engine->networkId(), "devnet");
+  EXPECT_EQ(f.engine->state().walletEndpoint, "ws://127.0.0.1:23610|devnet");
+
+  runToEnd(f.io, f.engine->setNode({"ws://127.0.0.1:23610", "devnet"}));
+  EXPECT_EQ(f.builtWallets.size(), 1u);
+
+  runToEnd(f.io, f.engine->setNode({"ws://127.0.0.1:23610", "simnet"}));
+  EXPECT_EQ(f.builtWallets.size(), 2u) << "another network is another endpoint";
+  EXPECT_EQ(f.engine->networkId(), "simnet");
+}
+
+TEST_F(OpenEngineTest, SetNodeWhileOpenLocksAndRebuildsEvenForTheSameEndpoint) {
+  runToEnd(f.io, f.engine->setNode(f.engine->state().nodeSettings));
+  EXPECT_FALSE(f.engine->isOpen());
+  EXPECT_FALSE(f.engine->state().signingSecret);
+  ASSERT_EQ(f.builtWallets.size(), 2u);
+  EXPECT_TRUE(f.wallet().calls.empty()) << "the new wallet is only built";
+  EXPECT_EQ(f.engine->state().conn, ConnectionState::Disconnected);
+  EXPECT_EQ(emits, 2) << "lock, then the node change";
+}
+
+TEST(WalletEngineRegistry, ExistsAsksTheSdkWalletForMain) {
+  EngineFixture f;
+  f.initEngine();
+  EXPECT_FALSE(runToEnd(f.io, f.engine->exists()));
+  ASSERT_EQ(f.builtWallets.size(), 1u) << "ensureWallet built the wallet for the node settings";
+  EXPECT_EQ(f.wallet().options.url, defaultNode().url);
+  f.wallet().fileExists = true;
+  EXPECT_TRUE(runToEnd(f.io, f.engine->exists()));
+  EXPECT_THAT(f.wallet().calls, ElementsAre("exists:main", "exists:main"));
+}
+
+}  // namespace
+}  // namespace tavro::engine

@@ -1,0 +1,208 @@
+// Consolidation against a live tavro-devnet with a real SDK wallet.
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <algorithm>
+
+#include "engine/send_test_support.h"
+
+namespace tavro::engine::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+sdk::Tavi total(const std::vector<CoinRecord>& coins) {
+  sdk::Tavi sum = 0;
+  for (const CoinRecord& coin : coins) sum += coin.amount;
+  return sum;
+}
+
+size_t consolidateEntries(const std::vector<ActivityEntry>& activity) {
+  return static_cast<size_t>(std::count_if(activity.begin(), activity.end(),
+                                           [](const ActivityEntry& entry) { return entry.type == "consolidate"; }));
+}
+
+// Funds `count` coins of 1 TVO and waits until the engine's view of the DAA
+// score makes them mature for a strict read.
+void fundMature(DevnetWallet& wallet, uint32_t count) {
+  wallet.fund(count, kTvo);
+  const DaaScore fundedAt = wallet.coins().front().blockDaaScore;
+  ASSERT_TRUE(wallet.pump([&] { return wallet.state().nodeDaa >= fundedAt + 40; }, 30s));
+}
+
+std::future<std::vector<std::string>> startConsolidate(DevnetWallet& wallet) {
+  return boost::asio::co_spawn(wallet.engine().executor(), wallet.engine().consolidate(), boost::asio::use_future);
+}
+
+TEST(ConsolidateDevnet, MergesThreeHundredCoinsIntoOne) {
+  DevnetWallet wallet;
+  fundMature(wallet, 300);
+  ConsolidateCost cost = wallet.run(wallet.engine().estimateConsolidateCost());
+  EXPECT_EQ(cost.utxoCount, 300u);
+  EXPECT_EQ(cost.txCount, 5u);
+
+  std::vector<ConsolidateProgress> progress;
+  int emits = 0;
+  auto unsubscribe = wallet.engine().subscribe([&] { ++emits; });
+  std::vector<std::string> ids =
+      wallet.run(wallet.engine().consolidate([&](const ConsolidateProgress& p) { progress.push_back(p); }));
+  unsubscribe();
+
+  EXPECT_EQ(ids.size(), 5u);  // 80, 80, 80, 60, then the 4 new coins
+  const ConsolidateRun& run = *wallet.state().consolidateRun;
+  EXPECT_EQ(run.phase, "done");
+  EXPECT_FALSE(run.running);
+  EXPECT_FALSE(wallet.state().txInFlight);
+  EXPECT_EQ(run.startCount, 300u);
+  EXPECT_EQ(run.txsSubmitted, 5u);
+  EXPECT_EQ(run.feePaidTavi, 5 * TAVRO_MIN_FEE);
+  EXPECT_EQ(run.txids, ids);
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[0].batch, 4u);
+  EXPECT_EQ(progress[0].remaining, 300u);
+  EXPECT_GT(emits, 10);
+
+  std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
+  EXPECT_EQ(consolidateEntries(activity), 5u);
+  EXPECT_EQ(activity.front().id, ids.back());
+  EXPECT_EQ(activity.front().amountTavi, 300 * kTvo - 4 * TAVRO_MIN_FEE);
+
+  std::vector<CoinRecord> coins = wallet.coins();
+  ASSERT_EQ(coins.size(), 1u);
+  EXPECT_EQ(coins[0].amount, 300 * kTvo - 5 * TAVRO_MIN_FEE);
+
+  wallet.engine().clearConsolidateRun();
+  EXPECT_FALSE(wallet.state().consolidateRun.has_value());
+}
+
+TEST(ConsolidateDevnet, StopMidRunKeepsWhatWasSubmitted) {
+  DevnetWallet wallet;
+  fundMature(wallet, 2000);  // 25 transactions in round 1
+  std::future<std::vector<std::string>> run = startConsolidate(wallet);
+  ASSERT_TRUE(wallet.pump([&] {
+    return wallet.state().consolidateRun && wallet.state().consolidateRun->txsSubmitted >= 1;
+  }));
+  EXPECT_TRUE(wallet.engine().isConsolidating());
+  wallet.engine().stopConsolidate();
+  ASSERT_TRUE(wallet.pump([&] { return run.wait_for(0s) == std::future_status::ready; }));
+
+  std::vector<std::string> ids = run.get();
+  const ConsolidateRun& record = *wallet.state().consolidateRun;
+  EXPECT_EQ(record.phase, "stopped");
+  EXPECT_FALSE(wallet.engine().isConsolidating());
+  EXPECT_FALSE(wallet.state().txInFlight);
+  EXPECT_LT(ids.size(), 25u);
+  EXPECT_EQ(ids.size(), record.txsSubmitted);
+  EXPECT_EQ(consolidateEntries(wallet.engine().readLocalActivity()), ids.size());
+  // No funds lost: the coins left plus the new ones hold everything but the fees.
+  ASSERT_TRUE(wallet.pump([&] { return wallet.coins().size() == 2000 - 79 * ids.size(); }, 30s));
+  EXPECT_EQ(total(wallet.coins()), 2000 * kTvo - ids.size() * TAVRO_MIN_FEE);
+}
+
+TEST(ConsolidateDevnet, LockStopsARunningConsolidation) {
+  DevnetWallet wallet;
+  fundMature(wallet, 2000);
+  std::future<std::vector<std::string>> run = startConsolidate(wallet);
+  ASSERT_TRUE(wallet.pump([&] {
+    return wallet.state().consolidateRun && wallet.state().consolidateRun->txsSubmitted >= 1;
+  }));
+  wallet.run(wallet.engine().lock());
+
+  ASSERT_EQ(run.wait_for(0s), std::future_status::ready);  // lock waited for the run to end
+  const ConsolidateRun& record = *wallet.state().consolidateRun;
+  EXPECT_EQ(record.phase, "stopped");
+  EXPECT_FALSE(record.running);
+  EXPECT_FALSE(wallet.state().txInFlight);
+  EXPECT_FALSE(wallet.engine().isOpen());
+  EXPECT_EQ(consolidateEntries(wallet.engine().readLocalActivity()), record.txsSubmitted);
+}
+
+TEST(ConsolidateDevnet, MaturityRejectionIsEscalatedAndTheRoundRetried) {
+  // Blocks only on request, one DAA each; the node asks 40 DAA of ordinary
+  // inputs while the wallet starts by asking 16.
+  DevnetWallet wallet({"--block-ms", "0", "--daa-per-block", "1", "--user-tx-maturity", "40"});
+  wallet.fund(100, kTvo);
+  wallet.mine(20);
+  const DaaScore fundedAt = wallet.coins().front().blockDaaScore;
+  ASSERT_TRUE(wallet.pump([&] { return wallet.state().nodeDaa >= fundedAt + 20; }, 30s));
+  // Time passes while the engine waits: blocks arrive, and the retry pause
+  // outlasts one status poll so the engine sees the new DAA score.
+  wallet.onSleep = [&](std::chrono::milliseconds duration) {
+    wallet.mine(duration == kMaturityRetryPause ? 30 : 20);
+    return duration == kMaturityRetryPause ? std::chrono::milliseconds(6000) : duration;
+  };
+
+  bool retryNoteShown = false;
+  auto unsubscribe = wallet.engine().subscribe([&] {
+    const auto& run = wallet.state().consolidateRun;
+    if (run && run->lastError == "Node requires older inputs, waiting a bit longer (retrying round 1).") {
+      retryNoteShown = true;
+    }
+  });
+  std::vector<std::string> ids = wallet.run(wallet.engine().consolidate());
+  unsubscribe();
+  const ConsolidateRun& run = *wallet.state().consolidateRun;
+  EXPECT_TRUE(retryNoteShown);
+  EXPECT_GE(wallet.state().userTxMaturity, 32u);
+  EXPECT_GE(run.txsFailed, 2u);  // both chunks of the first try
+  EXPECT_EQ(run.phase, "done");
+  EXPECT_EQ(ids.size(), 3u);  // 80 and 20, then the 2 new coins
+  EXPECT_EQ(consolidateEntries(wallet.engine().readLocalActivity()), 3u);
+  ASSERT_TRUE(wallet.pump([&] { return wallet.coins().size() == 1; }, 30s));
+}
+
+TEST(ConsolidateDevnet, RejectingNodeFailsTheRunTruthfully) {
+  DevnetWallet wallet;
+  fundMature(wallet, 200);
+  wallet.fault({{"mode", "reject"}, {"durationMs", 60000}, {"text", "mempool is full"}});
+  std::future<std::vector<std::string>> run = startConsolidate(wallet);
+  ASSERT_TRUE(wallet.pump([&] { return run.wait_for(0s) == std::future_status::ready; }, 120s));
+  EXPECT_THROW(run.get(), Error);
+  const ConsolidateRun& record = *wallet.state().consolidateRun;
+  EXPECT_EQ(record.phase, "failed");
+  EXPECT_EQ(record.lastError, "[submit] mempool is full");
+  EXPECT_EQ(record.txsFailed, 3u);
+  EXPECT_TRUE(record.txids.empty());
+  EXPECT_FALSE(wallet.state().txInFlight);
+  EXPECT_TRUE(wallet.engine().readLocalActivity().empty());
+  EXPECT_EQ(wallet.coins().size(), 200u);
+}
+
+TEST(ConsolidateDevnet, DroppedConnectionWhileWaitingKeepsAcceptedTransactions) {
+  DevnetWallet wallet;
+  fundMature(wallet, 200);
+  // The connection drops the moment the first round starts waiting.
+  bool dropped = false;
+  auto unsubscribe = wallet.engine().subscribe([&] {
+    const auto& record = wallet.state().consolidateRun;
+    if (!dropped && record && record->phase == "waiting") {
+      dropped = true;
+      wallet.fault({{"mode", "drop"}, {"durationMs", 3000}});
+    }
+  });
+  std::future<std::vector<std::string>> run = startConsolidate(wallet);
+  ASSERT_TRUE(wallet.pump([&] { return run.wait_for(0s) == std::future_status::ready; }, 120s));
+
+  unsubscribe();
+  EXPECT_TRUE(dropped);
+  const ConsolidateRun& record = *wallet.state().consolidateRun;
+  EXPECT_FALSE(record.running);
+  EXPECT_FALSE(wallet.state().txInFlight);
+  EXPECT_EQ(record.txsSubmitted, record.txids.size());
+  EXPECT_GE(record.txsSubmitted, 3u);
+  EXPECT_EQ(consolidateEntries(wallet.engine().readLocalActivity()), record.txsSubmitted);
+  if (record.phase == "failed") {
+    EXPECT_THROW(run.get(), Error);
+    ASSERT_TRUE(record.lastError.has_value());
+    EXPECT_FALSE(record.lastError->empty());
+  } else {
+    EXPECT_EQ(record.phase, "done");  // the poll reconnected before the next check
+  }
+  ASSERT_TRUE(wallet.pump([&] { return wallet.state().conn == ConnectionState::Connected; }, 30s));
+  ASSERT_TRUE(wallet.pump([&] { return total(wallet.coins()) == 200 * kTvo - record.txsSubmitted * TAVRO_MIN_FEE; }, 30s));
+}
+
+}  // namespace
+}  // namespace tavro::engine::testing
