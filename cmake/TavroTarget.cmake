@@ -13,28 +13,6 @@ if(TAVRO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Heavy third-party headers most of our units include, compiled once per
-# target instead of once per unit. Only outside headers: a unit still has to
-# include our own headers itself.
-option(TAVRO_PCH "Precompile the heavy third-party headers" ON)
-set(TAVRO_PCH_HEADERS
-  <boost/asio/awaitable.hpp> <boost/asio/co_spawn.hpp> <boost/asio/io_context.hpp>
-  <boost/asio/steady_timer.hpp> <boost/asio/use_awaitable.hpp> <nlohmann/json.hpp>
-  <chrono> <functional> <map> <memory> <optional> <string> <vector>)
-
-# tavro_precompile(target [header...]): TAVRO_PCH_HEADERS and the extra ones.
-function(tavro_precompile target)
-  if(TAVRO_PCH)
-    target_precompile_headers(${target} PRIVATE ${TAVRO_PCH_HEADERS} ${ARGN})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # Precompiled, <string> no longer counts as a system header for GCC, and
-      # GCC 12's known false bounds warnings on inlined string concatenation
-      # surface in our units. AddressSanitizer (clang build) still checks.
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
-    endif()
-  endif()
-endfunction()
-
 # tavro_library(name dir [EXCLUDE sub...] [DEPS target...])
 # A static library of every .cc below `dir` (recursively) except the EXCLUDE
 # sub-folders; new files are picked up on the next build. A folder without

@@ -1,22 +1,17 @@
-// The wallet engine's state as a whole. Every field is read and written on
-// the engine thread only; operations of the engine change it and then emit.
+// The wallet engine's state as a whole: the open wallet's session and what
+// outlives it. Every field is read and written on the engine thread only;
+// operations of the engine change it and then emit.
 #pragma once
-
-#include <boost/asio/steady_timer.hpp>
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/node/node_settings.h"
-#include "sdk/key_generators.h"
-#include "sdk/secure_memory.h"
-#include "sdk/transaction.h"
+#include "engine/session/wallet_session.h"
 #include "sdk/types.h"
 #include "sdk/wallet.h"
 
@@ -28,31 +23,6 @@ using sdk::Tavi;
 // Connection to the node: "disconnected", "connecting", "connected".
 enum class ConnectionState { Disconnected, Connecting, Connected };
 const char* toString(ConnectionState state);
-
-// One wallet (account) of the open wallet file.
-struct WalletSummary {
-  std::string accountId;
-  std::optional<std::string> prvKeyDataId;
-  std::string alias;
-  std::optional<std::string> receiveAddress;
-  bool hasSeed = false;
-  std::optional<Tavi> balanceTavi;  // none until the totals were read
-  bool operator==(const WalletSummary&) const = default;
-};
-
-struct Balance {
-  Tavi mature = 0;
-  Tavi pending = 0;
-  bool operator==(const Balance&) const = default;
-};
-
-// The wallet's chat identity: receive key 0 of the open account.
-struct ChatKey {
-  std::string owner;          // account id "|" network id
-  std::string address;
-  std::string privateKeyHex;  // secret: wiped on lock
-  bool operator==(const ChatKey&) const = default;
-};
 
 // The current or last consolidation run (consolidate_run.h drives it).
 struct ConsolidateRun {
@@ -72,21 +42,6 @@ struct ConsolidateRun {
   std::string phase = "building";
 };
 
-// A submission whose answer was lost and which the node has not yet been
-// able to account for.
-struct LostSubmission {
-  std::string id;
-  sdk::Transaction signedTx;
-  std::vector<std::string> inputAddresses;  // where the spent coins were
-  bool operator==(const LostSubmission&) const = default;
-};
-
-struct CapsCacheEntry {
-  std::vector<std::string> pubkeys;
-  std::chrono::steady_clock::time_point ts;
-  bool operator==(const CapsCacheEntry&) const = default;
-};
-
 // Coin statistics of the active address (immature coins included).
 struct UtxoStats {
   uint64_t count = 0;
@@ -100,56 +55,6 @@ struct EngineStatus {
   ConnectionState conn = ConnectionState::Disconnected;
   bool synced = false;
 };
-
-// Everything that belongs to the open wallet: set while it is open, and
-// ended as a whole by lock() (so a field added here can never outlive the
-// wallet it belongs to). Its secrets are wiped when it ends.
-struct WalletSession {
-  std::optional<std::string> accountId;      // set exactly while a wallet is open
-  std::optional<std::string> signingSecret;  // the password, held while open
-
-  std::vector<WalletSummary> wallets;
-  std::map<std::string, sdk::AccountDescriptor> descriptorCache;
-  std::optional<std::string> switchingWallet;
-
-  // keys (wallet_engine_keys*.cc): public key generators of the visible
-  // wallets whose phrase is stored, and the active wallet's one.
-  std::map<std::string, std::shared_ptr<const sdk::PublicKeyGenerator>> pubGens;
-  std::shared_ptr<const sdk::PublicKeyGenerator> pubGen;
-
-  std::optional<std::string> receiveAddress;
-  std::vector<std::string> receiveAddresses;
-  std::vector<std::string> accountAddresses;
-
-  Balance balance;
-  bool gotBalanceEvent = false;
-
-  std::map<std::string, LostSubmission> lostSubmissions;  // by id
-  std::optional<ChatKey> chatKeyCache;
-  std::set<std::string> aiSpentOutpoints;
-  std::map<std::string, CapsCacheEntry> capsCache;
-
-  WalletSession() = default;
-  WalletSession(const WalletSession&) = default;
-  WalletSession(WalletSession&&) = default;
-  WalletSession& operator=(const WalletSession&) = default;
-  WalletSession& operator=(WalletSession&&) = default;
-  ~WalletSession() { wipeSecrets(); }
-  bool operator==(const WalletSession&) const = default;
-
-  // Ends the session: wipes the secrets, then forgets every field.
-  void end() {
-    wipeSecrets();
-    *this = WalletSession{};
-  }
-  // Overwrites the password and the chat key in place.
-  void wipeSecrets();
-};
-
-inline void WalletSession::wipeSecrets() {
-  if (signingSecret) sdk::secureWipe(*signingSecret);
-  if (chatKeyCache) sdk::secureWipe(chatKeyCache->privateKeyHex);
-}
 
 struct EngineState : WalletSession {
   bool sdkReady = false;

@@ -1,0 +1,113 @@
+// The open wallet's part of the engine state: the session that lock() ends
+// as a whole, and the values it holds.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sdk/key_generators.h"
+#include "sdk/secure_memory.h"
+#include "sdk/transaction.h"
+#include "sdk/types.h"
+#include "sdk/wallet.h"
+
+namespace tavro::engine {
+
+using sdk::Tavi;
+
+// One wallet (account) of the open wallet file.
+struct WalletSummary {
+  std::string accountId;
+  std::optional<std::string> prvKeyDataId;
+  std::string alias;
+  std::optional<std::string> receiveAddress;
+  bool hasSeed = false;
+  std::optional<Tavi> balanceTavi;  // none until the totals were read
+  bool operator==(const WalletSummary&) const = default;
+};
+
+struct Balance {
+  Tavi mature = 0;
+  Tavi pending = 0;
+  bool operator==(const Balance&) const = default;
+};
+
+// The wallet's chat identity: receive key 0 of the open account.
+struct ChatKey {
+  std::string owner;          // account id "|" network id
+  std::string address;
+  std::string privateKeyHex;  // secret: wiped on lock
+  bool operator==(const ChatKey&) const = default;
+};
+
+// A submission whose answer was lost and which the node has not yet been
+// able to account for.
+struct LostSubmission {
+  std::string id;
+  sdk::Transaction signedTx;
+  std::vector<std::string> inputAddresses;  // where the spent coins were
+  bool operator==(const LostSubmission&) const = default;
+};
+
+struct CapsCacheEntry {
+  std::vector<std::string> pubkeys;
+  std::chrono::steady_clock::time_point ts;
+  bool operator==(const CapsCacheEntry&) const = default;
+};
+
+// Everything that belongs to the open wallet: set while it is open, and
+// ended as a whole by lock() (so a field added here can never outlive the
+// wallet it belongs to). Its secrets are wiped when it ends.
+struct WalletSession {
+  std::optional<std::string> accountId;      // set exactly while a wallet is open
+  std::optional<std::string> signingSecret;  // the password, held while open
+
+  std::vector<WalletSummary> wallets;
+  std::map<std::string, sdk::AccountDescriptor> descriptorCache;
+  std::optional<std::string> switchingWallet;
+
+  // keys (keys/): public key generators of the visible
+  // wallets whose phrase is stored, and the active wallet's one.
+  std::map<std::string, std::shared_ptr<const sdk::PublicKeyGenerator>> pubGens;
+  std::shared_ptr<const sdk::PublicKeyGenerator> pubGen;
+
+  std::optional<std::string> receiveAddress;
+  std::vector<std::string> receiveAddresses;
+  std::vector<std::string> accountAddresses;
+
+  Balance balance;
+  bool gotBalanceEvent = false;
+
+  std::map<std::string, LostSubmission> lostSubmissions;  // by id
+  std::optional<ChatKey> chatKeyCache;
+  std::set<std::string> aiSpentOutpoints;
+  std::map<std::string, CapsCacheEntry> capsCache;
+
+  WalletSession() = default;
+  WalletSession(const WalletSession&) = default;
+  WalletSession(WalletSession&&) = default;
+  WalletSession& operator=(const WalletSession&) = default;
+  WalletSession& operator=(WalletSession&&) = default;
+  ~WalletSession() { wipeSecrets(); }
+  bool operator==(const WalletSession&) const = default;
+
+  // Ends the session: wipes the secrets, then forgets every field.
+  void end() {
+    wipeSecrets();
+    *this = WalletSession{};
+  }
+  // Overwrites the password and the chat key in place.
+  void wipeSecrets();
+};
+
+inline void WalletSession::wipeSecrets() {
+  if (signingSecret) sdk::secureWipe(*signingSecret);
+  if (chatKeyCache) sdk::secureWipe(chatKeyCache->privateKeyHex);
+}
+
+}  // namespace tavro::engine
