@@ -10,6 +10,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -19,6 +20,16 @@
 #include "sdk/error.h"
 
 namespace tavro::engine::testing {
+
+// The message `operation` fails with, or "(no failure)".
+inline std::string failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "(no failure)";
+}
 
 // Runs the io_context until it has no more work, then returns the result.
 template <typename T>

@@ -12,19 +12,12 @@ namespace tavro::engine {
 namespace {
 
 using testing::bip39Phrase;
+using testing::failureOf;
 using testing::KeysFixture;
 using testing::receiveAddressOf;
 
 constexpr char kEscrowKey[] = "66aef9471b2c3d4e5f60718293a4b5c6d7e8f90112233445566778899aabbccd";
 
-std::string messageOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no failure)";
-}
 
 class InferenceIdentity : public ::testing::Test {
  protected:
@@ -49,7 +42,7 @@ TEST_F(InferenceIdentity, EscrowKeyForms) {
                                  "0x" + std::string(kEscrowKey), std::string(kEscrowKey).substr(2) + "0x",
                                  std::string(kEscrowKey).substr(1) + "g", "", "66ae f947"};
   for (const std::string& key : refused) {
-    EXPECT_EQ(messageOf([&] { fx.engine->signEscrowDelegation(key); }), inference::kEscrowKeyFormatMessage) << key;
+    EXPECT_EQ(failureOf([&] { fx.engine->signEscrowDelegation(key); }), inference::kEscrowKeyFormatMessage) << key;
   }
 }
 
@@ -76,23 +69,23 @@ TEST_F(InferenceIdentity, CertificateVerifiesOnlyAgainstTheAddressItWasSignedFor
 }
 
 TEST_F(InferenceIdentity, EscrowRefusalsInOrder) {
-  EXPECT_EQ(messageOf([&] { fx.engine->signEscrowDelegation("bad"); }), "Open the wallet first.");
+  EXPECT_EQ(failureOf([&] { fx.engine->signEscrowDelegation("bad"); }), "Open the wallet first.");
   open();
   EngineState& s = EngineTestPeer::state(*fx.engine);
   std::optional<std::string> secret = s.signingSecret;
   s.signingSecret.reset();
-  EXPECT_EQ(messageOf([&] { fx.engine->signEscrowDelegation("bad"); }), "Wallet is locked.");
+  EXPECT_EQ(failureOf([&] { fx.engine->signEscrowDelegation("bad"); }), "Wallet is locked.");
   s.signingSecret = secret;
   s.receiveAddress.reset();
-  EXPECT_EQ(messageOf([&] { fx.engine->signEscrowDelegation("bad"); }), inference::kEscrowKeyFormatMessage);
-  EXPECT_EQ(messageOf([&] { fx.engine->signEscrowDelegation(kEscrowKey); }), "No receive address available.");
+  EXPECT_EQ(failureOf([&] { fx.engine->signEscrowDelegation("bad"); }), inference::kEscrowKeyFormatMessage);
+  EXPECT_EQ(failureOf([&] { fx.engine->signEscrowDelegation(kEscrowKey); }), "No receive address available.");
   s.receiveAddress = receiveAddressOf(bip39Phrase(1), 0, "devnet");  // another wallet's address
-  EXPECT_EQ(messageOf([&] { fx.engine->signEscrowDelegation(kEscrowKey); }),
+  EXPECT_EQ(failureOf([&] { fx.engine->signEscrowDelegation(kEscrowKey); }),
             "The active receive address is not derivable from this wallet.");
 }
 
 TEST_F(InferenceIdentity, ChatKeyIsReceiveKeyZeroCachedPerAccountAndNetwork) {
-  EXPECT_EQ(messageOf([&] { fx.engine->chatKey(); }), "Wallet is locked.");
+  EXPECT_EQ(failureOf([&] { fx.engine->chatKey(); }), "Wallet is locked.");
   open();
   EngineState& s = EngineTestPeer::state(*fx.engine);
   const std::string first = receiveAddressOf(phrase, 0, "devnet");
@@ -109,14 +102,14 @@ TEST_F(InferenceIdentity, ChatKeyIsReceiveKeyZeroCachedPerAccountAndNetwork) {
   EXPECT_EQ(fx.engine->chatKey().privateKeyHex, key.privateKeyHex);
 
   s.networkId = "testnet-10";
-  EXPECT_EQ(messageOf([&] { fx.engine->chatKey(); }), "Wrong password.");
+  EXPECT_EQ(failureOf([&] { fx.engine->chatKey(); }), "Wrong password.");
   s.signingSecret = KeysFixture::kPassword;
   EXPECT_EQ(fx.engine->chatKey().owner, "acct|testnet-10");
   EXPECT_EQ(fx.engine->chatKey().privateKeyHex, key.privateKeyHex);
 
   testing::runToEnd(fx.io, fx.engine->lock());
   EXPECT_FALSE(s.chatKeyCache);
-  EXPECT_EQ(messageOf([&] { fx.engine->chatKey(); }), "Wallet is locked.");
+  EXPECT_EQ(failureOf([&] { fx.engine->chatKey(); }), "Wallet is locked.");
 }
 
 }  // namespace

@@ -10,16 +10,9 @@ namespace tavro::engine {
 namespace {
 
 using testing::bip39Phrase;
+using testing::failureOf;
 using testing::KeysFixture;
 
-std::string messageOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no failure)";
-}
 
 CoinRecord coinAt(const std::string& address) {
   CoinRecord coin;
@@ -37,11 +30,11 @@ class SigningKeys : public ::testing::Test {
 };
 
 TEST_F(SigningKeys, SecretIsHeldOnlyWhileOpen) {
-  EXPECT_EQ(messageOf([&] { fx.engine->requireSigningSecret(); }), "Wallet is locked.");
+  EXPECT_EQ(failureOf([&] { fx.engine->requireSigningSecret(); }), "Wallet is locked.");
   fx.openAs(fx.addStoredWallet("acct", phrase));
   EXPECT_EQ(fx.engine->requireSigningSecret(), KeysFixture::kPassword);
   testing::runToEnd(fx.io, fx.engine->lock());
-  EXPECT_EQ(messageOf([&] { fx.engine->requireSigningSecret(); }), "Wallet is locked.");
+  EXPECT_EQ(failureOf([&] { fx.engine->requireSigningSecret(); }), "Wallet is locked.");
   EXPECT_TRUE(fx.engine->state().pubGens.empty());
   EXPECT_EQ(fx.engine->state().pubGen, nullptr);
 }
@@ -71,7 +64,7 @@ TEST_F(SigningKeys, CoinsBeyondTheScanDepthFailTheCoverageCheck) {
   EXPECT_EQ(keys.size(), 2u * WalletEngine::MAX_SCAN_DEPTH);
   EXPECT_NO_THROW(fx.engine->assertDerivationMatches(keys));  // the active address is index 0
   EXPECT_NO_THROW(WalletEngine::assertEntriesCovered({coinAt(descriptor.receiveAddress)}, keys));
-  EXPECT_EQ(messageOf([&] {
+  EXPECT_EQ(failureOf([&] {
               WalletEngine::assertEntriesCovered(
                   {coinAt(beyond), coinAt(descriptor.changeAddress), coinAt(beyond), coinAt("tavrodev:other")},
                   keys);
@@ -86,7 +79,7 @@ TEST_F(SigningKeys, ActiveAddressOfAnotherPhraseIsAMismatch) {
   EngineTestPeer::state(*fx.engine).receiveAddress = testing::receiveAddressOf(bip39Phrase(1), 0, "devnet");
 
   const SigningKeyMap keys = fx.engine->deriveKeyMap(KeysFixture::kPassword);
-  EXPECT_EQ(messageOf([&] { fx.engine->assertDerivationMatches(keys); }),
+  EXPECT_EQ(failureOf([&] { fx.engine->assertDerivationMatches(keys); }),
             "Key derivation does not match this wallet's addresses. Aborting to avoid signing with the wrong keys. "
             "(Manual transaction path disabled for safety.)");
 
@@ -101,17 +94,17 @@ TEST_F(SigningKeys, ActiveAddressOfAnotherPhraseIsAMismatch) {
 TEST_F(SigningKeys, FailuresOfTheStoredPhraseArePassedOn) {
   sdk::AccountDescriptor descriptor = fx.addStoredWallet("acct", phrase);
   fx.openAs(descriptor);
-  EXPECT_EQ(messageOf([&] { fx.engine->deriveKeyMap("wrong password"); }), "Wrong password.");
+  EXPECT_EQ(failureOf([&] { fx.engine->deriveKeyMap("wrong password"); }), "Wrong password.");
 
   fx.store->set(kSeedsKey, "{}");
-  EXPECT_EQ(messageOf([&] { fx.engine->deriveKeyMap(KeysFixture::kPassword); }),
+  EXPECT_EQ(failureOf([&] { fx.engine->deriveKeyMap(KeysFixture::kPassword); }),
             "No recovery phrase is stored for this wallet.");
-  EXPECT_EQ(messageOf([&] { fx.engine->verifyDerivation(KeysFixture::kPassword); }),
+  EXPECT_EQ(failureOf([&] { fx.engine->verifyDerivation(KeysFixture::kPassword); }),
             "No recovery phrase is stored for this wallet.");
 }
 
 TEST_F(SigningKeys, NeedsTheSdk) {
-  EXPECT_EQ(messageOf([&] { fx.engine->deriveKeyMap(KeysFixture::kPassword); }), kSdkNotInitialized.text);
+  EXPECT_EQ(failureOf([&] { fx.engine->deriveKeyMap(KeysFixture::kPassword); }), kSdkNotInitialized.text);
 }
 
 TEST_F(SigningKeys, VerifyDerivationComparesReceiveKeyZeroWithTheActiveAddress) {

@@ -8,20 +8,12 @@ namespace tavro::engine {
 namespace {
 
 using testing::RegistryFixture;
+using testing::failureOf;
 using testing::kPhraseA;
 using testing::kPhraseB;
 
 constexpr char kOld[] = "old password";
 constexpr char kNew[] = "new password!";
-
-std::string failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "<no failure>";
-}
 
 class RegistrySecretsTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@ namespace tavro::engine {
 namespace {
 
 using testing::RegistryFixture;
+using testing::failureOf;
 using testing::kPhraseA;
 using testing::kPhraseB;
 using testing::kPhraseC;
@@ -22,15 +23,6 @@ std::vector<std::string> aliases(const WalletEngine& engine) {
   std::vector<std::string> names;
   for (const WalletSummary& wallet : engine.state().wallets) names.push_back(wallet.alias);
   return names;
-}
-
-std::string failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "<no failure>";
 }
 
 class RegistryWalletsTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // with the real SDK builder and signer.
 #include <gtest/gtest.h>
 
+#include "engine/engine_test_support.h"
 #include "engine/spend/payment_transaction.h"
 #include "sdk/error.h"
 #include "sdk/relay_rules.h"
@@ -10,6 +11,8 @@
 
 namespace tavro::engine {
 namespace {
+
+using testing::failureOf;
 
 constexpr sdk::Tavi kTvo = 100'000'000;
 constexpr char kNetwork[] = "devnet";
@@ -36,15 +39,6 @@ struct Coins {
     return buildSignedTransaction(coins, address, outputs, {&key, 1}, priorityFee, kNetwork);
   }
 };
-
-std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no failure)";
-}
 
 sdk::Tavi feeOf(const sdk::Transaction& tx) {
   sdk::Tavi in = 0, out = 0;
