@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/market_feed.h"
-#include "engine/web_services.h"
+#include "engine/services/market_feed.h"
+#include "engine/services/web_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
