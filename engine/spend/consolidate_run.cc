@@ -114,6 +114,9 @@ boost::asio::awaitable<bool> ConsolidateRunner::runRound(int round, bool& repeat
   steps_.emit();
   RoundResult result = co_await submitChunks(std::move(chunks));
   run_.txids.insert(run_.txids.end(), result.txids.begin(), result.txids.end());
+  // Another round would read the lost transaction's coins as unspent and
+  // spend them again; the run ends and new spends wait for the node's word.
+  if (result.outcomeUnknown) throw EngineError(ErrorKind::OutcomeUnknown, *result.outcomeUnknown);
 
   if (result.txids.empty()) {
     if (run_.stopRequested) {
@@ -172,7 +175,7 @@ boost::asio::awaitable<ConsolidateRunner::RoundResult> ConsolidateRunner::submit
 boost::asio::awaitable<void> ConsolidateRunner::submitWorker(std::vector<std::vector<CoinRecord>>& chunks,
                                                              size_t& next, RoundResult& result) {
   auto executor = co_await boost::asio::this_coro::executor;
-  while (!run_.stopRequested && next < chunks.size()) {
+  while (!run_.stopRequested && !result.outcomeUnknown && next < chunks.size()) {
     std::vector<CoinRecord>& chunk = chunks[next++];
     co_await boost::asio::post(executor, boost::asio::use_awaitable);
     std::string failure;
@@ -186,6 +189,7 @@ boost::asio::awaitable<void> ConsolidateRunner::submitWorker(std::vector<std::ve
       failure = error.what();
       run_.txsFailed += 1;
       if (!result.firstFailure) result.firstFailure = failure;
+      if (!result.outcomeUnknown && kindOf(error) == ErrorKind::OutcomeUnknown) result.outcomeUnknown = failure;
       if (!result.firstMaturityRejection && isMaturityRejection(failure)) result.firstMaturityRejection = failure;
       run_.lastError = failure;
     }

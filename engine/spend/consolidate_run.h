@@ -89,9 +89,13 @@ class ConsolidateRunner {
     std::set<std::string> spent;            // outpointKeys of accepted chunks
     std::optional<std::string> firstMaturityRejection;
     std::optional<std::string> firstFailure;
+    // The first submission whose outcome the node has not told: it may
+    // still reach the chain while its coins look unspent.
+    std::optional<std::string> outcomeUnknown;
   };
   // Submits `chunks` with min(SUBMIT_CONCURRENCY, chunks) workers sharing
-  // one queue; a stop request keeps workers from taking new chunks.
+  // one queue; a stop request or a submission of unknown outcome keeps
+  // workers from taking new chunks.
   boost::asio::awaitable<RoundResult> submitChunks(std::vector<std::vector<CoinRecord>> chunks);
 
   // Polls the coins, at growing intervals, until none of `spent` is listed,

@@ -12,6 +12,7 @@
 #include "engine/spend/consolidation_plan.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/engine_test_support.h"
+#include "engine/support/engine_error.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {
@@ -31,6 +32,8 @@ class ScriptedLedger : public ConsolidateSteps {
   // Answers of the next submissions, in order: a text refuses, none accepts.
   std::deque<std::optional<std::string>> answers;
   std::function<void(int submission)> onSubmit;
+  // The submission whose answer stays lost: its coins stay listed.
+  std::optional<int> lostAt;
   bool confirm = true;       // accepted transactions spend their coins at once
   bool sameAddress = true;
   bool escalateAnswer = true;
@@ -62,6 +65,7 @@ class ScriptedLedger : public ConsolidateSteps {
     --inFlight;
     const int submission = submissions++;
     if (onSubmit) onSubmit(submission);
+    if (lostAt == submission) throw EngineError(ErrorKind::OutcomeUnknown, "answer lost");
     if (!answers.empty()) {
       std::optional<std::string> answer = answers.front();
       answers.pop_front();
@@ -244,6 +248,22 @@ TEST_F(ConsolidateRunTest, SomeRefusedChunksDoNotEndTheRound) {
   EXPECT_EQ(run.phase, "done");
   EXPECT_EQ(ledger.coins.size(), 1u);
   EXPECT_EQ(run.txids.size(), run.txsSubmitted);
+}
+
+TEST_F(ConsolidateRunTest, ASubmissionOfUnknownOutcomeEndsTheRunBeforeItsCoinsCanBeSpentAgain) {
+  ledger.fund(161, kTvo);
+  ledger.lostAt = 0;
+  std::optional<ErrorKind> failure;
+  try {
+    consolidate();
+  } catch (const EngineError& error) {
+    failure = error.kind();
+  }
+  EXPECT_EQ(failure, ErrorKind::OutcomeUnknown);
+  EXPECT_EQ(ledger.submissions, 3);  // round 1 alone
+  EXPECT_EQ(run.txids.size(), 2u);
+  EXPECT_EQ(run.phase, "failed");
+  EXPECT_FALSE(run.running);
 }
 
 TEST_F(ConsolidateRunTest, FailuresBeforeAnySubmission) {
