@@ -260,8 +260,8 @@ TEST_F(ConsolidateRunTest, ASubmissionOfUnknownOutcomeEndsTheRunBeforeItsCoinsCa
     failure = error.kind();
   }
   EXPECT_EQ(failure, ErrorKind::OutcomeUnknown);
-  EXPECT_EQ(ledger.submissions, 3);  // round 1 alone
-  EXPECT_EQ(run.txids.size(), 2u);
+  EXPECT_EQ(ledger.submissions, 2);  // round 1 alone: two chunks of 80
+  EXPECT_EQ(run.txids.size(), 1u);
   EXPECT_EQ(run.phase, "failed");
   EXPECT_FALSE(run.running);
 }
