@@ -24,24 +24,29 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/coins/account_balances.h"
+#include "engine/activity/activity_log.h"
 #include "engine/activity/activity_records.h"
+#include "engine/ai/inference_operations.h"
+#include "engine/coins/account_balances.h"
 #include "engine/coins/coin_record.h"
+#include "engine/engine_state.h"
+#include "engine/keys/key_derivation.h"
+#include "engine/node/diagnosis.h"
+#include "engine/node/reconnector.h"
+#include "engine/node/status_poll.h"
+#include "engine/registry/wallet_records.h"
+#include "engine/services/http_client.h"
+#include "engine/services/market_feed.h"
+#include "engine/services/market_watches.h"
+#include "engine/services/web_services.h"
 #include "engine/spend/consolidate_run.h"
 #include "engine/spend/consolidation_plan.h"
 #include "engine/spend/payment_transaction.h"
-#include "engine/node/diagnosis.h"
-#include "engine/engine_state.h"
-#include "engine/services/http_client.h"
-#include "engine/ai/inference_operations.h"
-#include "engine/services/market_feed.h"
+#include "engine/store/key_value_store.h"
 #include "engine/support/change_listeners.h"
 #include "engine/support/messages.h"
-#include "engine/services/web_services.h"
-#include "engine/keys/key_derivation.h"
-#include "engine/store/key_value_store.h"
+#include "engine/support/one_shot_timer.h"
 #include "engine/support/shared_completion.h"
-#include "engine/registry/wallet_records.h"
 #include "sdk/cipher.h"
 #include "sdk/secure_memory.h"
 
@@ -149,6 +154,9 @@ class WalletEngine {
   // --- node (node/wallet_engine_node.cc) ---
 
   static constexpr std::chrono::milliseconds kStatusPollInterval{5000};
+  // A node that does not answer a poll tick within this time counts as not
+  // connected until it answers again.
+  static constexpr std::chrono::milliseconds kStatusPollTimeout{8000};
   static constexpr std::chrono::milliseconds kScanDoneDelay{12000};
   static constexpr uint32_t kConnectionTestTimeoutMs = 8000;
   static constexpr std::chrono::milliseconds kDiagnoseCallTimeout{6000};
@@ -262,13 +270,12 @@ class WalletEngine {
 
   // --- activity (activity/wallet_engine_activity.cc) ---
 
-  // The stored outgoing list, newest first; empty when absent or damaged.
-  std::vector<ActivityEntry> readLocalActivity();
-  // Records an accepted transaction (first record of an id wins, 200 kept).
-  // One uninterrupted read-change-write; never fails.
-  void recordLocalActivity(const ActivityEntry& entry);
+  // The stored outgoing list (activity_log.h), newest first.
+  std::vector<ActivityEntry> readLocalActivity() const { return activity_.read(); }
+  // Records a submitted transaction; never fails.
+  void recordLocalActivity(const ActivityEntry& entry) { activity_.record(entry); }
   // Forgets the activity and the older receive-list records; never fails.
-  void clearLocalActivity();
+  void clearLocalActivity() { activity_.clear(); }
   // The newest `limit` entries of the active receive address (all
   // addresses when none); empty without a wallet or open account.
   boost::asio::awaitable<std::vector<ActivityEntry>> history(size_t limit = 50);
@@ -385,14 +392,14 @@ class WalletEngine {
   boost::asio::awaitable<std::optional<HolderReward>> holderReward();
   // None without an SDK wallet, when not connected, or without an answer.
   boost::asio::awaitable<std::optional<ServiceStanding>> serviceStandingFor(std::string address);
-  // The process's market feed (started by its first subscriber).
-  MarketFeed& marketFeed();
+  // The process's market feed (started by its first watch).
+  MarketFeed& marketFeed() { return market_.feed(); }
   // The feed's ticker; none before the first usable fetch.
-  std::optional<MarketTicker> marketTicker() const;
-  // A subscription that only emits on every ticker change (the ticker
-  // reaches the screens in the state); the id ends it.
-  uint64_t watchMarketTicker();
-  void unwatchMarketTicker(uint64_t id);
+  std::optional<MarketTicker> marketTicker() const { return market_.ticker(); }
+  // A watch that only emits on every ticker change (the ticker reaches the
+  // screens in the state); the id ends it.
+  uint64_t watchMarketTicker() { return market_.watch(); }
+  void unwatchMarketTicker(uint64_t id) { market_.unwatch(id); }
 
   // --- inference (ai/) ---
 
@@ -441,17 +448,12 @@ class WalletEngine {
   // status poll, the end-of-scan timer and the balance fallback. Never
   // fails: an activation failure lands in activateError, a connection
   // failure leaves "disconnected" (no retry). Abandoned silently when the
-  // wallet is locked or opened again meanwhile.
+  // wallet is locked or opened again meanwhile. Once started it runs the
+  // status poll (EngineStatusPollSteps says what a tick does).
   boost::asio::awaitable<void> connectActivateScan(std::string accountId);
-  // (Re)starts the status poll: a tick now, then one every 5 s, each asking
-  // the node for its server info without waiting for the previous tick.
-  // A tick that finds the connection dropped reconnects first, one attempt
-  // at a time. A tick the node does not answer within 8 s shows it as
-  // disconnected; other failed ticks change nothing. A tick that gets its
-  // answer also asks the node about lost submissions (submitSigned).
-  void startStatusPoll();
-  // Stops the poll; answers of ticks still in flight are dropped.
-  void stopStatusPoll();
+  // Stops the status poll and leaves a connectActivateScan still under way
+  // stale.
+  void endNodeSession();
   // (Re)arms the one-shot timer that ends `scanning` after 12 s.
   void scheduleScanDone();
   // registry:
@@ -460,11 +462,8 @@ class WalletEngine {
   std::vector<WalletSummary> buildRegistry(const std::vector<sdk::AccountDescriptor>& descriptors);
   // Background half of a switch: activation, balance, totals. Never fails.
   boost::asio::awaitable<void> activateInBackground(std::string accountId);
-  // The stored records of this topic, under the reading rules of
-  // wallet_records.h; writes ignore store failures.
+  // The stored phrase copies, under the reading rules of wallet_records.h.
   StringMap readSeedBlobs();
-  std::optional<std::string> readActiveWalletId();
-  void writeActiveWalletId(const std::string& accountId);
   // keys and receive addresses:
   // Makes `descriptor` the active account: its id, receive address, known
   // addresses, public generator and receive list; stores it as the active
@@ -476,13 +475,10 @@ class WalletEngine {
   // Rebuilds pubGens from the stored phrases of the visible wallets; a
   // wallet whose phrase fails to decrypt or derive is skipped silently.
   void derivePubGens(const std::string& password);
-  // Receive-list storage. initReceiveList loads the active account's list
-  // (first 3 entries) and stored choice; persistReceiveList writes the list
-  // (failures ignored); migrateLegacyReceiveList moves the older
-  // single-wallet records to `accountId` when it has none yet.
+  // The active account's receive list: initReceiveList loads it and its
+  // stored choice (receive_list.h); persistReceiveList stores it.
   void initReceiveList();
   void persistReceiveList();
-  void migrateLegacyReceiveList(const std::string& accountId);
 
   boost::asio::awaitable<void> loadSdk();
   boost::asio::awaitable<void> runInit(std::shared_ptr<SharedCompletion> run);
@@ -491,10 +487,10 @@ class WalletEngine {
   void log(LogLevel level, const std::string& line) const;
   // coins: the node's UTXO entries of `addresses` under the utxo-fetch time-out.
   boost::asio::awaitable<std::vector<CoinRecord>> fetchUtxos(std::vector<std::string> addresses);
-  static void cancelTimer(std::unique_ptr<boost::asio::steady_timer>& timer);
   // consolidation: waits until the new coins are old enough (or a stop).
   boost::asio::awaitable<void> waitForMaturity();
   friend class EngineConsolidateSteps;
+  friend class EngineStatusPollSteps;
   friend class TxInFlightGuard;
 
   boost::asio::any_io_executor executor_;
@@ -507,14 +503,16 @@ class WalletEngine {
   uint64_t walletGeneration_ = 0;  // which wallet's events count
   ChangeListeners listeners_;
 
-  std::unique_ptr<boost::asio::steady_timer> pollTimer_;
-  std::unique_ptr<boost::asio::steady_timer> scanTimer_;
-  std::unique_ptr<boost::asio::steady_timer> fallbackTimer_;
+  ActivityLog activity_{store_};
+  MarketWatches market_;
 
-  // --- web services (services/wallet_engine_services.cc) ---
-  std::unique_ptr<MarketFeed> marketFeed_;
-  std::map<uint64_t, std::function<void()>> marketWatches_;
-  uint64_t nextMarketWatch_ = 0;
+  // --- node (node/wallet_engine_node.cc) ---
+  std::unique_ptr<StatusPollSteps> statusPollSteps_;
+  NodeStatusPoll statusPoll_;
+  Reconnector reconnector_;          // shared by the poll and the lookups of lost submissions
+  OneShotTimer scanDoneTimer_{executor_};
+  OneShotTimer balanceFallbackTimer_{executor_};
+  uint64_t nodeSession_ = 0;        // bumped by connectActivateScan and endNodeSession
 
   // --- the spend pipeline (spend/wallet_engine_spend.cc) ---
   // Every operation that pays (send, consolidate, submitInference,
@@ -585,16 +583,9 @@ class WalletEngine {
   boost::asio::awaitable<std::string> signAndSubmitRequest(sdk::Transaction tx, const SigningKeyMap& keys,
                                                            Tavi amountTavi);
 
-  // --- node (node/wallet_engine_node.cc) ---
-  boost::asio::awaitable<void> runStatusPoll(uint64_t generation);
-  boost::asio::awaitable<void> statusPollTick(uint64_t generation);
-  boost::asio::awaitable<void> reconnectDroppedWallet(std::shared_ptr<sdk::Wallet> wallet);
+  // --- node (node/wallet_engine_node_reports.cc) ---
   void fillDiagnosticsFromState(DiagnosticsReport& report) const;
-  uint64_t pollGeneration_ = 0;     // bumped by every stop: stale ticks drop their answers
-  uint64_t scanGeneration_ = 0;     // bumped by every re-arm of the end-of-scan timer
-  uint64_t nodeSession_ = 0;        // bumped by connectActivateScan and by stopping the poll (lock)
-  bool reconnecting_ = false;       // a poll tick is reconnecting the SDK wallet
-  // Expires with the engine: timer and coroutine completions check it first.
+  // Expires with the engine: coroutine completions check it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // --- registry (registry/) ---

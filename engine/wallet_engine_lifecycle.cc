@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
+#include "engine/node/engine_status_poll_steps.h"
 #include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
+#include "tavro/build_settings.h"
 #include "sdk/error.h"
 #include "sdk/secure_memory.h"
 
@@ -30,7 +32,16 @@ WalletEngine::WalletEngine(boost::asio::any_io_executor executor, KeyValueStore&
     : executor_(std::move(executor)),
       store_(store),
       config_(std::move(config)),
-      deps_(EngineDependencies::withDefaults(std::move(dependencies))) {}
+      deps_(EngineDependencies::withDefaults(std::move(dependencies))),
+      market_(
+          [this] {
+            // The price is the mainnet market's whatever network the wallet uses.
+            return std::make_unique<MarketFeed>(executor_, std::string(build::kWebOriginMainnet) + kMarketPath,
+                                                deps_.httpGet, &systemNowMs);
+          },
+          [this] { emit(); }),
+      statusPollSteps_(std::make_unique<EngineStatusPollSteps>(*this)),
+      statusPoll_(executor_, *statusPollSteps_, kStatusPollInterval, kStatusPollTimeout) {}
 
 WalletEngine::~WalletEngine() {
   if (state_.signingSecret) sdk::secureWipe(*state_.signingSecret);
@@ -108,11 +119,5 @@ const WalletSummary* WalletEngine::activeWallet() const {
 }
 
 void WalletEngine::log(LogLevel level, const std::string& line) const { deps_.log(level, line); }
-
-void WalletEngine::cancelTimer(std::unique_ptr<boost::asio::steady_timer>& timer) {
-  if (!timer) return;
-  timer->cancel();
-  timer.reset();
-}
 
 }  // namespace tavro::engine

@@ -95,12 +95,7 @@ boost::asio::awaitable<UtxoStats> WalletEngine::utxoStats() {
 }
 
 void WalletEngine::scheduleBalanceFallback() {
-  cancelTimer(fallbackTimer_);
-  fallbackTimer_ = std::make_unique<boost::asio::steady_timer>(executor_, kBalanceFallbackDelay);
-  // A cancelled or destroyed timer calls back with an error and touches
-  // nothing; only a timer that ran out reaches the engine.
-  fallbackTimer_->async_wait([this](const boost::system::error_code& error) {
-    if (error) return;
+  balanceFallbackTimer_.arm(kBalanceFallbackDelay, [this] {
     boost::asio::co_spawn(executor_, refreshBalanceFromUtxos(), boost::asio::detached);
   });
 }

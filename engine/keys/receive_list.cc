@@ -41,6 +41,34 @@ bool appendMissing(std::vector<std::string>& list, const std::string& text) {
   return true;
 }
 
+StoredReceiveList loadReceiveList(KeyValueStore& store, const std::string& accountId,
+                                  const std::optional<std::string>& fallback, size_t cap) {
+  StoredReceiveList stored;
+  nlohmann::json lists = readStoredMap(store, kReceiveListKey);
+  if (lists.contains(accountId)) stored.addresses = textEntries(lists[accountId]);
+  if (stored.addresses.empty() && fallback) stored.addresses.push_back(*fallback);
+  if (stored.addresses.size() > cap) stored.addresses.resize(cap);
+
+  nlohmann::json chosen = readStoredMap(store, kReceiveActiveKey);
+  if (chosen.contains(accountId) && chosen[accountId].is_string()) {
+    std::string address = chosen[accountId].get<std::string>();
+    if (containsText(stored.addresses, address)) stored.chosen = std::move(address);
+  }
+  return stored;
+}
+
+void saveReceiveList(KeyValueStore& store, const std::string& accountId, const std::vector<std::string>& addresses) {
+  nlohmann::json lists = readStoredMap(store, kReceiveListKey);
+  lists[accountId] = addresses;
+  writeStoredMap(store, kReceiveListKey, lists);
+}
+
+void saveChosenReceiveAddress(KeyValueStore& store, const std::string& accountId, const std::string& address) {
+  nlohmann::json chosen = readStoredMap(store, kReceiveActiveKey);
+  chosen[accountId] = address;
+  writeStoredMap(store, kReceiveActiveKey, chosen);
+}
+
 void migrateLegacyReceiveRecords(KeyValueStore& store, const std::string& accountId) {
   try {
     nlohmann::json lists = readStoredMap(store, kReceiveListKey);

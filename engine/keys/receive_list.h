@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,21 @@ bool containsText(const std::vector<std::string>& list, std::string_view text);
 
 // Appends `text` unless the list holds it; returns whether it did.
 bool appendMissing(std::vector<std::string>& list, const std::string& text);
+
+// An account's stored receive addresses and its chosen one.
+struct StoredReceiveList {
+  std::vector<std::string> addresses;
+  std::optional<std::string> chosen;  // one of `addresses`, or none
+};
+
+// The stored list of `accountId`, cut to its first `cap` entries; just
+// `fallback` when nothing is stored. A stored choice that is not in the
+// list is ignored.
+StoredReceiveList loadReceiveList(KeyValueStore& store, const std::string& accountId,
+                                  const std::optional<std::string>& fallback, size_t cap);
+// Stores the account's list, or its chosen address; failures are ignored.
+void saveReceiveList(KeyValueStore& store, const std::string& accountId, const std::vector<std::string>& addresses);
+void saveChosenReceiveAddress(KeyValueStore& store, const std::string& accountId, const std::string& address);
 
 // Moves the older single-wallet records to `accountId`: the list when the
 // account has no list yet and the old list holds text entries, the chosen

@@ -46,7 +46,7 @@ void WalletEngine::adoptAccount(const sdk::AccountDescriptor& descriptor) {
   auto generator = state_.pubGens.find(descriptor.accountId);
   state_.pubGen = generator == state_.pubGens.end() ? nullptr : generator->second;
   initReceiveList();
-  writeActiveWalletId(descriptor.accountId);
+  writeActiveWalletId(store_, descriptor.accountId);
 }
 
 void WalletEngine::derivePubGens(const std::string& password) {

@@ -22,31 +22,15 @@ std::string receiveCapMessage() {
 
 void WalletEngine::initReceiveList() {
   if (!state_.accountId) return;
-  const std::string& accountId = *state_.accountId;
-  nlohmann::json lists = readStoredMap(store_, kReceiveListKey);
-  std::vector<std::string> list = lists.contains(accountId) ? textEntries(lists[accountId]) : std::vector<std::string>{};
-  if (list.empty() && state_.receiveAddress) list.push_back(*state_.receiveAddress);
-  if (list.size() > MAX_RECEIVE_ADDRESSES) list.resize(MAX_RECEIVE_ADDRESSES);
-  state_.receiveAddresses = std::move(list);
+  StoredReceiveList stored = loadReceiveList(store_, *state_.accountId, state_.receiveAddress, MAX_RECEIVE_ADDRESSES);
+  state_.receiveAddresses = std::move(stored.addresses);
   for (const std::string& address : state_.receiveAddresses) appendMissing(state_.accountAddresses, address);
   persistReceiveList();
-
-  nlohmann::json chosen = readStoredMap(store_, kReceiveActiveKey);
-  if (chosen.contains(accountId) && chosen[accountId].is_string()) {
-    std::string address = chosen[accountId].get<std::string>();
-    if (containsText(state_.receiveAddresses, address)) state_.receiveAddress = std::move(address);
-  }
+  if (stored.chosen) state_.receiveAddress = std::move(stored.chosen);
 }
 
 void WalletEngine::persistReceiveList() {
-  if (!state_.accountId) return;
-  nlohmann::json lists = readStoredMap(store_, kReceiveListKey);
-  lists[*state_.accountId] = state_.receiveAddresses;
-  writeStoredMap(store_, kReceiveListKey, lists);
-}
-
-void WalletEngine::migrateLegacyReceiveList(const std::string& accountId) {
-  migrateLegacyReceiveRecords(store_, accountId);
+  if (state_.accountId) saveReceiveList(store_, *state_.accountId, state_.receiveAddresses);
 }
 
 boost::asio::awaitable<std::string> WalletEngine::newReceiveAddress() {
@@ -73,11 +57,7 @@ void WalletEngine::selectReceiveAddress(const std::string& address) {
   if (state_.txInFlight) throw EngineError(kSwitchAccountWhileBusy);
   if (!containsText(state_.receiveAddresses, address)) throw EngineError(kNotOurAddress);
   state_.receiveAddress = address;
-  if (state_.accountId) {
-    nlohmann::json chosen = readStoredMap(store_, kReceiveActiveKey);
-    chosen[*state_.accountId] = address;
-    writeStoredMap(store_, kReceiveActiveKey, chosen);
-  }
+  if (state_.accountId) saveChosenReceiveAddress(store_, *state_.accountId, address);
   state_.balance = Balance{};
   emit();
   boost::asio::co_spawn(executor_, refreshBalanceFromUtxos(), boost::asio::detached);

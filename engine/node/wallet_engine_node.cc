@@ -2,12 +2,11 @@
 // the engine follows the node's state afterwards.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
+#include "engine/node/engine_status_poll_steps.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
-#include "engine/support/with_timeout.h"
 #include "sdk/rpc/rpc_client.h"
 
 namespace tavro::engine {
@@ -15,11 +14,8 @@ namespace {
 
 namespace asio = boost::asio;
 
-// A node that does not answer a poll tick within this time counts as not
-// connected until it answers again.
-constexpr std::chrono::milliseconds kStatusPollTimeout{8000};
-
 boost::asio::awaitable<sdk::GetServerInfoResponse> serverInfoVia(std::shared_ptr<sdk::Wallet> wallet) {
+  if (!wallet) throw EngineError(kWalletNotReady);
   co_return co_await wallet->rpc().getServerInfo();
 }
 
@@ -84,7 +80,7 @@ boost::asio::awaitable<void> WalletEngine::connectActivateScan(std::string accou
     if (stale()) co_return;
     state_.scanning = true;
     emit();
-    startStatusPoll();
+    statusPoll_.start();
     scheduleScanDone();
     scheduleBalanceFallback();
   } catch (...) {
@@ -97,90 +93,49 @@ boost::asio::awaitable<void> WalletEngine::connectActivateScan(std::string accou
   scheduleBalanceFallback();
 }
 
-void WalletEngine::startStatusPoll() {
-  ++pollGeneration_;
-  cancelTimer(pollTimer_);
-  pollTimer_ = std::make_unique<asio::steady_timer>(executor_);
-  asio::co_spawn(executor_, runStatusPoll(pollGeneration_), asio::detached);
-}
-
-void WalletEngine::stopStatusPoll() {
-  ++pollGeneration_;
+void WalletEngine::endNodeSession() {
+  statusPoll_.stop();
   ++nodeSession_;
-  cancelTimer(pollTimer_);
-}
-
-boost::asio::awaitable<void> WalletEngine::runStatusPoll(uint64_t generation) {
-  std::weak_ptr<bool> alive = alive_;
-  while (true) {
-    if (alive.expired() || generation != pollGeneration_ || !pollTimer_) co_return;
-    asio::co_spawn(executor_, statusPollTick(generation), asio::detached);
-    pollTimer_->expires_after(kStatusPollInterval);
-    boost::system::error_code cancelled;
-    co_await pollTimer_->async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
-    // The timer may be gone: check before touching the engine again.
-    if (cancelled) co_return;
-  }
-}
-
-boost::asio::awaitable<void> WalletEngine::statusPollTick(uint64_t generation) {
-  std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
-  if (!wallet) co_return;
-  std::weak_ptr<bool> alive = alive_;
-  auto stale = [&] { return alive.expired() || generation != pollGeneration_; };
-  try {
-    // The SDK wallet does not reconnect by itself; the poll brings a dropped
-    // connection back, so the next answer can report "connected" again.
-    if (!wallet->rpc().isConnected()) {
-      if (reconnecting_) co_return;
-      co_await reconnectDroppedWallet(wallet);
-      if (stale()) co_return;
-    }
-    sdk::GetServerInfoResponse info =
-        co_await withTimeout(serverInfoVia(wallet), kStatusPollTimeout, "getServerInfo");
-    if (stale()) co_return;
-    state_.synced = info.isSynced;
-    state_.nodeDaa = info.virtualDaaScore;
-    state_.hasUtxoIndex = info.hasUtxoIndex;
-    if (state_.conn != ConnectionState::Connected) state_.conn = ConnectionState::Connected;
-    emit();
-    if (!state_.lostSubmissions.empty()) asio::co_spawn(executor_, resolveLostSubmissions(), asio::detached);
-    co_await refreshBalanceFromUtxos();
-  } catch (const std::exception& failure) {
-    // A failed tick changes nothing, except that a node that stopped
-    // answering shows as not connected; the next tick asks again.
-    if (kindOf(failure) == ErrorKind::Timeout && !stale() && state_.conn == ConnectionState::Connected) {
-      state_.conn = ConnectionState::Disconnected;
-      emit();
-    }
-  }
-}
-
-boost::asio::awaitable<void> WalletEngine::reconnectDroppedWallet(std::shared_ptr<sdk::Wallet> wallet) {
-  std::weak_ptr<bool> alive = alive_;
-  reconnecting_ = true;
-  std::exception_ptr failure;
-  try {
-    co_await wallet->connect(true);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (alive.expired()) co_return;
-  reconnecting_ = false;
-  if (failure) std::rethrow_exception(failure);
 }
 
 void WalletEngine::scheduleScanDone() {
-  cancelTimer(scanTimer_);
-  scanTimer_ = std::make_unique<asio::steady_timer>(executor_, kScanDoneDelay);
-  const uint64_t generation = ++scanGeneration_;
-  std::weak_ptr<bool> alive = alive_;
-  scanTimer_->async_wait([this, alive, generation](const boost::system::error_code& error) {
-    // A re-arm or lock may come after the timer fired but before this runs.
-    if (error || alive.expired() || generation != scanGeneration_ || !scanTimer_) return;
+  scanDoneTimer_.arm(kScanDoneDelay, [this] {
     state_.scanning = false;
     emit();
   });
+}
+
+asio::awaitable<bool> EngineStatusPollSteps::connectIfDropped() {
+  std::shared_ptr<sdk::Wallet> wallet = engine_.state_.wallet;
+  if (!wallet) co_return false;
+  if (wallet->rpc().isConnected()) co_return true;
+  if (engine_.reconnector_.running()) co_return false;
+  // Nothing of the engine is touched after this wait: it may be gone.
+  co_await engine_.reconnector_.attempt(wallet);
+  co_return true;
+}
+
+asio::awaitable<sdk::GetServerInfoResponse> EngineStatusPollSteps::serverInfo() {
+  return serverInfoVia(engine_.state_.wallet);
+}
+
+asio::awaitable<void> EngineStatusPollSteps::nodeAnswered(sdk::GetServerInfoResponse info) {
+  EngineState& state = engine_.state_;
+  state.synced = info.isSynced;
+  state.nodeDaa = info.virtualDaaScore;
+  state.hasUtxoIndex = info.hasUtxoIndex;
+  state.conn = ConnectionState::Connected;
+  engine_.emit();
+  if (!state.lostSubmissions.empty()) {
+    asio::co_spawn(engine_.executor_, engine_.resolveLostSubmissions(), asio::detached);
+  }
+  co_await engine_.refreshBalanceFromUtxos();
+}
+
+void EngineStatusPollSteps::nodeStalled() {
+  if (engine_.state_.conn != ConnectionState::Connected) return;
+  engine_.state_.conn = ConnectionState::Disconnected;
+  engine_.emit();
 }
 
 }  // namespace tavro::engine

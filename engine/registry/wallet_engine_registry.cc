@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/keys/receive_list.h"
 #include "engine/support/messages.h"
-#include "engine/wallet_engine.h"
 #include "engine/support/wipe_on_exit.h"
 #include "engine/support/with_timeout.h"
+#include "engine/wallet_engine.h"
 #include "sdk/error.h"
 #include "sdk/mnemonic.h"
 
@@ -71,9 +72,9 @@ awaitable<void> WalletEngine::open(std::string password) {
   }
   state_.wallets = buildRegistry(descriptors);
   derivePubGens(password);
-  migrateLegacyReceiveList(descriptors.front().accountId);
+  migrateLegacyReceiveRecords(store_, descriptors.front().accountId);
 
-  std::optional<std::string> stored = readActiveWalletId();
+  std::optional<std::string> stored = readActiveWalletId(store_);
   auto isVisible = [&](const sdk::AccountDescriptor& d) {
     return findWallet(state_.wallets, d.accountId) != state_.wallets.end();
   };
@@ -282,12 +283,6 @@ bool WalletEngine::hasSeedBackup(const std::optional<std::string>& accountId) {
 }
 
 StringMap WalletEngine::readSeedBlobs() { return readStringMap(store_, kSeedsKey); }
-
-std::optional<std::string> WalletEngine::readActiveWalletId() { return engine::readActiveWalletId(store_); }
-
-void WalletEngine::writeActiveWalletId(const std::string& accountId) {
-  engine::writeActiveWalletId(store_, accountId);
-}
 
 void WalletEngine::storeHiddenWallets(std::vector<std::string> hidden) {
   writeHiddenWallets(store_, hidden);

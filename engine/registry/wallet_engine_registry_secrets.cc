@@ -12,11 +12,6 @@ namespace {
 
 using boost::asio::awaitable;
 
-// The new phrase copies could not be stored, and the file went back to the
-// old password.
-// The file keeps the new password but neither the rollback nor a second
-// write of the copies succeeded.
-
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\n\r\v\f";
   size_t first = text.find_first_not_of(kBlanks);

@@ -1,5 +1,5 @@
 // The maker's web services: explorer reads, AI capability reads, holder
-// rewards, service standing and the market feed.
+// rewards and service standing.
 #include "engine/services/explorer_client.h"
 #include "engine/wallet_engine.h"
 #include "tavro/build_settings.h"
@@ -65,41 +65,6 @@ boost::asio::awaitable<std::optional<ServiceStanding>> WalletEngine::serviceStan
       "/api/v1/addresses/" + percentEncodePathSegment(address) + "/service-strikes", "service-strikes");
   if (!body) co_return std::nullopt;
   co_return parseServiceStanding(*body);
-}
-
-MarketFeed& WalletEngine::marketFeed() {
-  if (!marketFeed_) {
-    // The price is the mainnet market's whatever network the wallet uses.
-    marketFeed_ = std::make_unique<MarketFeed>(executor_, std::string(build::kWebOriginMainnet) + kMarketPath,
-                                               deps_.httpGet, &systemNowMs);
-  }
-  return *marketFeed_;
-}
-
-std::optional<MarketTicker> WalletEngine::marketTicker() const {
-  if (!marketFeed_) return std::nullopt;
-  return marketFeed_->ticker();
-}
-
-uint64_t WalletEngine::watchMarketTicker() {
-  uint64_t id = nextMarketWatch_++;
-  bool first = true;
-  marketWatches_[id] = marketFeed().subscribe([this, first](const std::optional<MarketTicker>&) mutable {
-    if (first) {
-      first = false;  // the at-once call: nothing changed
-      return;
-    }
-    emit();
-  });
-  return id;
-}
-
-void WalletEngine::unwatchMarketTicker(uint64_t id) {
-  auto it = marketWatches_.find(id);
-  if (it == marketWatches_.end()) return;
-  std::function<void()> unsubscribe = std::move(it->second);
-  marketWatches_.erase(it);
-  unsubscribe();
 }
 
 }  // namespace tavro::engine

@@ -25,9 +25,9 @@ boost::asio::awaitable<void> WalletEngine::lock() {
     }
   }
 
-  stopStatusPoll();
-  cancelTimer(scanTimer_);
-  cancelTimer(fallbackTimer_);
+  endNodeSession();
+  scanDoneTimer_.cancel();
+  balanceFallbackTimer_.cancel();
 
   state_.session().end();
   sdk::clearKeyCache();  // password-derived keys of the stored phrase copies

@@ -157,15 +157,7 @@ boost::asio::awaitable<std::string> WalletEngine::submitSigned(sdk::Transaction 
 }
 
 void WalletEngine::settleActivity(const std::string& id, bool accepted) {
-  // One uninterrupted read-change-write, as recordLocalActivity.
-  std::vector<ActivityEntry> list = readLocalActivity();
-  if (!(accepted ? confirmActivity(list, id) : dropUnconfirmedActivity(list, id))) return;
-  try {
-    store_.set(kActivityKey, activityToJson(list).dump());
-  } catch (const std::exception&) {
-    // Best-effort like every activity write; the outcome itself stands.
-  }
-  emit();
+  if (activity_.settle(id, accepted)) emit();
 }
 
 boost::asio::awaitable<bool> WalletEngine::ensureConnected(std::shared_ptr<sdk::Wallet> wallet,
@@ -174,9 +166,9 @@ boost::asio::awaitable<bool> WalletEngine::ensureConnected(std::shared_ptr<sdk::
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!wallet->rpc().isConnected()) {
     if (std::chrono::steady_clock::now() >= deadline) co_return false;
-    if (!reconnecting_) {
+    if (!reconnector_.running()) {
       try {
-        co_await withTimeout(reconnectDroppedWallet(wallet), limit, "connect");
+        co_await withTimeout(reconnector_.attempt(wallet), limit, "connect");
       } catch (const std::exception&) {
       }
     }

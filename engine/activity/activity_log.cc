@@ -1,0 +1,44 @@
+#include "engine/activity/activity_log.h"
+
+#include "engine/keys/receive_list.h"
+
+namespace tavro::engine {
+
+std::vector<ActivityEntry> ActivityLog::read() const {
+  try {
+    return activityFromJson(store_.readJson(kActivityKey));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void ActivityLog::record(const ActivityEntry& entry) {
+  std::vector<ActivityEntry> list = read();
+  if (addActivity(list, entry)) write(list);
+}
+
+bool ActivityLog::settle(const std::string& id, bool accepted) {
+  std::vector<ActivityEntry> list = read();
+  if (!(accepted ? confirmActivity(list, id) : dropUnconfirmedActivity(list, id))) return false;
+  write(list);
+  return true;
+}
+
+void ActivityLog::clear() {
+  for (const char* key : {kActivityKey, kLegacyReceivedKey, kLegacyReceiveListKey, kLegacyReceiveActiveKey}) {
+    try {
+      store_.remove(key);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void ActivityLog::write(const std::vector<ActivityEntry>& list) {
+  try {
+    store_.set(kActivityKey, activityToJson(list).dump());
+  } catch (const std::exception&) {
+    // Recording is best-effort; the transaction itself stands.
+  }
+}
+
+}  // namespace tavro::engine

@@ -1,0 +1,37 @@
+// The stored list of the wallet's outgoing transactions, under the rules of
+// activity_records.h. Each change is one read-change-write with no wait in
+// between, so parallel submissions on the engine thread never lose a
+// record. Store failures never throw: a read gives the empty list, a
+// failed write leaves the stored list as it was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/activity/activity_records.h"
+#include "engine/store/key_value_store.h"
+
+namespace tavro::engine {
+
+class ActivityLog {
+ public:
+  explicit ActivityLog(KeyValueStore& store) : store_(store) {}
+
+  // Newest first; empty when absent or damaged.
+  std::vector<ActivityEntry> read() const;
+  // Adds `entry` (the first record of an id wins, 200 kept).
+  void record(const ActivityEntry& entry);
+  // Confirms (accepted) or drops the unconfirmed entry `id`; whether the
+  // list changed.
+  bool settle(const std::string& id, bool accepted);
+  // Forgets the list and the older records of received transfers and
+  // receive lists.
+  void clear();
+
+ private:
+  void write(const std::vector<ActivityEntry>& list);
+
+  KeyValueStore& store_;
+};
+
+}  // namespace tavro::engine
