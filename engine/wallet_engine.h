@@ -39,8 +39,10 @@
 #include "engine/services/market_feed.h"
 #include "engine/services/market_watches.h"
 #include "engine/services/web_services.h"
+#include "engine/services/web_services_client.h"
 #include "engine/spend/consolidate_run.h"
 #include "engine/spend/consolidation_plan.h"
+#include "engine/spend/node_submitter.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/store/key_value_store.h"
 #include "engine/support/change_listeners.h"
@@ -504,12 +506,14 @@ class WalletEngine {
   ChangeListeners listeners_;
 
   ActivityLog activity_{store_};
+  WebServicesClient web_{deps_.httpGet, [this] { return webOrigin(); }};
   MarketWatches market_;
 
   // --- node (node/wallet_engine_node.cc) ---
   std::unique_ptr<StatusPollSteps> statusPollSteps_;
   NodeStatusPoll statusPoll_;
   Reconnector reconnector_;          // shared by the poll and the lookups of lost submissions
+  NodeSubmitter submitter_{reconnector_, deps_.sleep};
   OneShotTimer scanDoneTimer_{executor_};
   OneShotTimer balanceFallbackTimer_{executor_};
   uint64_t nodeSession_ = 0;        // bumped by connectActivateScan and endNodeSession
@@ -551,28 +555,15 @@ class WalletEngine {
   // accepted → confirmed, id returned (the node's when it names one);
   // refused → record dropped, "[submit] {reason}" (node_refused); answer
   // lost (drop, time-out, garbled frame) → the node is asked again
-  // (lookUpSubmission) and the outcome is one of those two, or, when the
+  // (NodeSubmitter::lookUp) and the outcome is one of those two, or, when the
   // node cannot be reached, the record stays unconfirmed, new spends are
   // refused, the status poll keeps asking, and this fails with kind
   // outcome_unknown. `inputAddresses` are the addresses of the spent coins.
   boost::asio::awaitable<std::string> submitSigned(sdk::Transaction signedTx, std::vector<std::string> inputAddresses,
                                                    ActivityEntry record);
-  enum class SubmitOutcome { Accepted, NotSent, Unknown };
-  struct SubmitLookup {
-    SubmitOutcome outcome;
-    std::string reason;  // the node's refusal or the lookup's failure
-  };
-  // Whether the node has `pending`'s transaction: it is submitted once more
-  // (the same transaction cannot pay twice); accepted, or refused because
-  // it is already in the mempool or its inputs are gone, means the node has
-  // it; refused with the inputs still listed means not sent.
-  boost::asio::awaitable<SubmitLookup> lookUpSubmission(std::shared_ptr<sdk::Wallet> wallet, LostSubmission pending);
   // Asks the node about every lost submission (one pass at a time) and
   // settles their activity records. Run by the status poll.
   boost::asio::awaitable<void> resolveLostSubmissions();
-  // Reconnects a dropped SDK wallet (sharing the poll's attempt); false when
-  // it is still not connected after `limit`.
-  boost::asio::awaitable<bool> ensureConnected(std::shared_ptr<sdk::Wallet> wallet, std::chrono::milliseconds limit);
   // Confirms (accepted) or drops the unconfirmed activity record `id`.
   void settleActivity(const std::string& id, bool accepted);
   bool resolvingLostSubmissions_ = false;

@@ -1,8 +1,6 @@
-// The maker's web services: explorer reads, AI capability reads, holder
-// rewards and service standing.
-#include "engine/services/explorer_client.h"
+// The maker's web services as the wallet state allows them: nothing on
+// devnet or without a connected node; the reads are WebServicesClient's.
 #include "engine/wallet_engine.h"
-#include "tavro/build_settings.h"
 
 namespace tavro::engine {
 
@@ -12,29 +10,22 @@ std::string WalletEngine::webOrigin() const {
 
 boost::asio::awaitable<std::optional<nlohmann::json>> WalletEngine::explorerGet(std::string path,
                                                                                std::string label) {
-  co_return co_await fetchExplorerJson(deps_.httpGet, webOrigin() + path, std::move(label));
+  return web_.read(std::move(path), std::move(label));
 }
 
 boost::asio::awaitable<std::optional<std::map<std::string, int64_t>>> WalletEngine::fetchCapabilities() {
   if (state_.networkId == "devnet") co_return std::nullopt;
-  std::optional<nlohmann::json> body = co_await explorerGet("/api/v1/capabilities", "capabilities");
-  if (!body) co_return std::nullopt;
-  co_return parseCapabilities(*body);
+  co_return co_await web_.capabilities();
 }
 
 boost::asio::awaitable<std::optional<AiAvailability>> WalletEngine::fetchAiAvailability() {
   if (state_.networkId == "devnet") co_return std::nullopt;
-  std::optional<nlohmann::json> body = co_await explorerGet("/api/v1/ai/availability", "ai availability");
-  if (!body) co_return std::nullopt;
-  co_return parseAiAvailability(*body);
+  co_return co_await web_.aiAvailability();
 }
 
 boost::asio::awaitable<std::optional<HolderReward>> WalletEngine::holderRewardFor(std::string address) {
   if (!state_.wallet || state_.conn != ConnectionState::Connected) co_return std::nullopt;
-  std::optional<nlohmann::json> body = co_await explorerGet(
-      "/api/v1/addresses/" + percentEncodePathSegment(address) + "/holder-reward", "holder-reward");
-  if (!body) co_return std::nullopt;
-  co_return parseHolderReward(address, *body);
+  co_return co_await web_.holderReward(std::move(address));
 }
 
 boost::asio::awaitable<std::optional<HolderReward>> WalletEngine::holderReward() {
@@ -61,10 +52,7 @@ boost::asio::awaitable<std::optional<HolderReward>> WalletEngine::holderReward()
 
 boost::asio::awaitable<std::optional<ServiceStanding>> WalletEngine::serviceStandingFor(std::string address) {
   if (!state_.wallet || state_.conn != ConnectionState::Connected) co_return std::nullopt;
-  std::optional<nlohmann::json> body = co_await explorerGet(
-      "/api/v1/addresses/" + percentEncodePathSegment(address) + "/service-strikes", "service-strikes");
-  if (!body) co_return std::nullopt;
-  co_return parseServiceStanding(*body);
+  co_return co_await web_.serviceStanding(std::move(address));
 }
 
 }  // namespace tavro::engine

@@ -25,11 +25,6 @@
 namespace tavro::engine {
 namespace {
 
-// Asking the node again after a lost answer: reconnecting, then each call.
-constexpr std::chrono::milliseconds kLookupReconnectLimit{10000};
-constexpr std::chrono::milliseconds kLookupCallTimeout{20000};
-constexpr std::chrono::milliseconds kReconnectCheckInterval{250};
-
 std::string outcomeUnknownMessage(const std::string& id, const std::string& reason) {
   return "[submit] " + reason + " The node's answer about transaction " + id +
          " was lost and it cannot be asked now. The payment is listed as unconfirmed until the wallet has "
@@ -39,42 +34,6 @@ std::string outcomeUnknownMessage(const std::string& id, const std::string& reas
 std::string lostOutcomeRefusal(const std::string& id) {
   return "The outcome of transaction " + id +
          " is not known yet. Wait until the wallet has checked it with the node before sending again.";
-}
-
-// The call owns the wallet: it may outlive a submission that timed out.
-boost::asio::awaitable<sdk::SubmitTransactionResponse> submitVia(std::shared_ptr<sdk::Wallet> wallet,
-                                                                sdk::Transaction signedTx) {
-  sdk::SubmitTransactionRequest request;
-  request.transaction = std::move(signedTx);
-  co_return co_await wallet->rpc().submitTransaction(std::move(request));
-}
-
-boost::asio::awaitable<std::vector<CoinRecord>> utxosVia(std::shared_ptr<sdk::Wallet> wallet,
-                                                         std::vector<std::string> addresses) {
-  sdk::GetUtxosByAddressesResponse response = co_await wallet->rpc().getUtxosByAddresses(std::move(addresses));
-  co_return std::move(response.entries);
-}
-
-// One submission and how it ended: the node's id, its refusal, or no answer.
-struct SubmitAnswer {
-  enum class Kind { Accepted, Refused, Lost } kind;
-  sdk::Hash32 nodeId{};
-  std::string reason;
-};
-
-boost::asio::awaitable<SubmitAnswer> submitOnce(std::shared_ptr<sdk::Wallet> wallet, sdk::Transaction signedTx,
-                                                std::chrono::milliseconds timeout) {
-  try {
-    sdk::SubmitTransactionResponse answer = co_await withTimeout(submitVia(wallet, std::move(signedTx)), timeout, "submit");
-    co_return SubmitAnswer{SubmitAnswer::Kind::Accepted, answer.transactionId, {}};
-  } catch (const std::exception& failure) {
-    // A refusal is an answer on a connection that is still up; a time-out,
-    // a closed connection or a garbled frame leaves the outcome open.
-    std::string_view reason = failure.what();
-    const bool lost = kindOf(failure) == ErrorKind::Timeout || !wallet->rpc().isConnected() ||
-                      reason.starts_with("Malformed");
-    co_return SubmitAnswer{lost ? SubmitAnswer::Kind::Lost : SubmitAnswer::Kind::Refused, {}, std::string(reason)};
-  }
 }
 
 }  // namespace
@@ -127,7 +86,7 @@ boost::asio::awaitable<std::string> WalletEngine::submitSigned(sdk::Transaction 
   emit();
 
   LostSubmission pending{id, signedTx, std::move(inputAddresses)};
-  SubmitAnswer answer = co_await submitOnce(wallet, std::move(signedTx), config_.submitTimeout);
+  SubmitAnswer answer = co_await NodeSubmitter::submit(wallet, std::move(signedTx), config_.submitTimeout);
   if (alive.expired()) co_return id;
 
   if (answer.kind == SubmitAnswer::Kind::Accepted) {
@@ -143,7 +102,7 @@ boost::asio::awaitable<std::string> WalletEngine::submitSigned(sdk::Transaction 
   }
 
   log(LogLevel::Warning, "[wallet] answer to transaction " + id + " lost; asking the node again");
-  SubmitLookup lookup = co_await lookUpSubmission(wallet, pending);
+  SubmitLookup lookup = co_await submitter_.lookUp(wallet, pending);
   if (alive.expired()) co_return id;
   if (lookup.outcome == SubmitOutcome::Unknown) {
     state_.lostSubmissions.insert_or_assign(id, std::move(pending));
@@ -160,51 +119,6 @@ void WalletEngine::settleActivity(const std::string& id, bool accepted) {
   if (activity_.settle(id, accepted)) emit();
 }
 
-boost::asio::awaitable<bool> WalletEngine::ensureConnected(std::shared_ptr<sdk::Wallet> wallet,
-                                                           std::chrono::milliseconds limit) {
-  std::weak_ptr<bool> alive = alive_;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!wallet->rpc().isConnected()) {
-    if (std::chrono::steady_clock::now() >= deadline) co_return false;
-    if (!reconnector_.running()) {
-      try {
-        co_await withTimeout(reconnector_.attempt(wallet), limit, "connect");
-      } catch (const std::exception&) {
-      }
-    }
-    if (alive.expired()) co_return false;
-    if (!wallet->rpc().isConnected()) co_await deps_.sleep(kReconnectCheckInterval);
-    if (alive.expired()) co_return false;
-  }
-  co_return true;
-}
-
-boost::asio::awaitable<WalletEngine::SubmitLookup> WalletEngine::lookUpSubmission(std::shared_ptr<sdk::Wallet> wallet,
-                                                                                 LostSubmission pending) {
-  if (!co_await ensureConnected(wallet, kLookupReconnectLimit)) {
-    co_return SubmitLookup{SubmitOutcome::Unknown, "Not connected to the node."};
-  }
-  SubmitAnswer again = co_await submitOnce(wallet, pending.signedTx, kLookupCallTimeout);
-  if (again.kind == SubmitAnswer::Kind::Accepted) co_return SubmitLookup{SubmitOutcome::Accepted, {}};
-  if (again.kind == SubmitAnswer::Kind::Lost) co_return SubmitLookup{SubmitOutcome::Unknown, again.reason};
-  // Refused: because the node already has it (its mempool names the id, or
-  // its inputs are spent), or for a reason of its own.
-  if (again.reason.find(pending.id) != std::string::npos) co_return SubmitLookup{SubmitOutcome::Accepted, {}};
-  std::vector<CoinRecord> listed;
-  try {
-    listed = co_await withTimeout(utxosVia(wallet, pending.inputAddresses), kLookupCallTimeout, "utxo-fetch");
-  } catch (const std::exception& failure) {
-    co_return SubmitLookup{SubmitOutcome::Unknown, failure.what()};
-  }
-  std::set<std::string> unspent;
-  for (const CoinRecord& coin : listed) unspent.insert(outpointKey(coin));
-  const bool inputsListed = std::any_of(pending.signedTx.inputs.begin(), pending.signedTx.inputs.end(),
-                                        [&](const sdk::TransactionInput& input) {
-                                          return unspent.count(outpointKey(input.previousOutpoint)) > 0;
-                                        });
-  co_return SubmitLookup{inputsListed ? SubmitOutcome::NotSent : SubmitOutcome::Accepted, again.reason};
-}
-
 boost::asio::awaitable<void> WalletEngine::resolveLostSubmissions() {
   if (resolvingLostSubmissions_ || state_.lostSubmissions.empty()) co_return;
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
@@ -214,7 +128,7 @@ boost::asio::awaitable<void> WalletEngine::resolveLostSubmissions() {
   std::vector<LostSubmission> pending;
   for (const auto& [id, lost] : state_.lostSubmissions) pending.push_back(lost);
   for (LostSubmission& lost : pending) {
-    SubmitLookup lookup = co_await lookUpSubmission(wallet, lost);
+    SubmitLookup lookup = co_await submitter_.lookUp(wallet, lost);
     if (alive.expired()) co_return;
     if (state_.wallet != wallet) break;  // locked or another node meanwhile
     if (lookup.outcome == SubmitOutcome::Unknown) continue;
