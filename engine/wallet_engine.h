@@ -26,6 +26,7 @@
 
 #include "engine/activity/activity_log.h"
 #include "engine/activity/activity_records.h"
+#include "engine/ai/chain_reads.h"
 #include "engine/ai/inference_operations.h"
 #include "engine/coins/account_balances.h"
 #include "engine/coins/coin_record.h"
@@ -482,6 +483,9 @@ class WalletEngine {
   void initReceiveList();
   void persistReceiveList();
 
+  // The SDK wallet of the current node, for node walks that read it again
+  // after each wait; none once the engine is gone.
+  WalletSource currentWallet() const;
   boost::asio::awaitable<void> loadSdk();
   boost::asio::awaitable<void> runInit(std::shared_ptr<SharedCompletion> run);
   void probeAddressPrefix();

@@ -26,29 +26,6 @@ bool isBlank(std::string_view text) {
   return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
 }
 
-// One page of blocks after `lowHash` (none: the node chooses).
-boost::asio::awaitable<sdk::GetBlocksResponse> blocksAfter(std::shared_ptr<sdk::Wallet> wallet,
-                                                           std::optional<sdk::Hash32> lowHash) {
-  sdk::GetBlocksRequest request;
-  request.lowHash = lowHash;
-  request.includeBlocks = true;
-  request.includeTransactions = true;
-  co_return co_await wallet->rpc().getBlocks(std::move(request));
-}
-
-// The response in `page` naming `wanted` (lower-case hex), if any.
-std::optional<inference::InferenceResult> findResponse(const sdk::GetBlocksResponse& page,
-                                                       const std::string& wanted) {
-  for (const sdk::RpcBlock& block : page.blocks) {
-    for (const sdk::Transaction& tx : block.transactions) {
-      if (tx.subnetworkId != sdk::kAiResponseSubnetworkId) continue;
-      std::optional<inference::InferenceResult> parsed = inference::parseInferenceResult(sdk::toHex(tx.payload));
-      if (parsed && parsed->requestHashHex == wanted) return parsed;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string WalletEngine::ipfsGateway() const { return ipfsGatewayOrigin(state_.networkId, config_.devnetWebOrigin); }
@@ -102,34 +79,11 @@ boost::asio::awaitable<InferenceSubmission> WalletEngine::submitInference(Infere
 boost::asio::awaitable<InferencePoll> WalletEngine::pollInferenceResult(std::string requestHashHex,
                                                                         std::string cursorHash, size_t maxPages) {
   if (!state_.wallet) throw EngineError(kWalletLocked);
-  std::string wanted = inference::asciiLower(requestHashHex);
-  std::string cursor = std::move(cursorHash);
-  for (size_t page = 0; page < maxPages; ++page) {
-    std::optional<sdk::Hash32> lowHash;
-    if (!cursor.empty()) {
-      std::optional<sdk::Bytes> decoded = inference::tryDecodeHex(cursor);
-      if (!decoded || decoded->size() != 32) break;  // no node knows such a block
-      lowHash.emplace();
-      std::copy(decoded->begin(), decoded->end(), lowHash->begin());
-    }
-    std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
-    if (!wallet) break;
-    sdk::GetBlocksResponse blocks;
-    try {
-      blocks = co_await withTimeout(blocksAfter(wallet, lowHash), kNodeReadTimeout, "getBlocks");
-    } catch (const std::exception&) {
-      break;
-    }
-    if (std::optional<inference::InferenceResult> found = findResponse(blocks, wanted)) {
-      co_return InferencePoll{InferenceAnswerLink{found->cidV0, inference::ipfsUrl(found->cidV0, ipfsGateway())},
-                              cursor};
-    }
-    if (blocks.blockHashes.empty()) break;
-    std::string last = sdk::toHex(blocks.blockHashes.back());
-    if (last == inference::asciiLower(cursor)) break;
-    cursor = last;
-  }
-  co_return InferencePoll{std::nullopt, cursor};
+  ResponseSearch search =
+      co_await findInferenceResponse(currentWallet(), std::move(requestHashHex), std::move(cursorHash), maxPages);
+  if (!search.found) co_return InferencePoll{std::nullopt, search.cursorHash};
+  co_return InferencePoll{InferenceAnswerLink{search.found->cidV0, inference::ipfsUrl(search.found->cidV0, ipfsGateway())},
+                          search.cursorHash};
 }
 
 const ChatKey& WalletEngine::chatKey() {

@@ -13,23 +13,6 @@
 namespace tavro::engine {
 namespace {
 
-boost::asio::awaitable<sdk::GetBlockResponse> blockVia(std::shared_ptr<sdk::Wallet> wallet, sdk::Hash32 hash) {
-  sdk::GetBlockRequest request;
-  request.hash = hash;
-  request.includeTransactions = true;
-  co_return co_await wallet->rpc().getBlock(std::move(request));
-}
-
-// The block walked to next: the selected parent, else the first level-0
-// parent.
-std::optional<sdk::Hash32> parentOf(const sdk::RpcBlock& block) {
-  if (block.verboseData.selectedParentHash) return block.verboseData.selectedParentHash;
-  if (!block.header.parentsByLevel.empty() && !block.header.parentsByLevel[0].empty()) {
-    return block.header.parentsByLevel[0][0];
-  }
-  return std::nullopt;
-}
-
 // The coins the node lists, less those spent by sealed requests it does not
 // reflect yet; forgets the spent keys the node no longer lists.
 std::vector<CoinRecord> withoutSealedSpends(std::vector<CoinRecord> listed, std::set<std::string>& spent) {
@@ -109,25 +92,7 @@ boost::asio::awaitable<std::vector<std::string>> WalletEngine::fetchModelEscrowP
     co_return cached->second.pubkeys;
   }
 
-  std::vector<std::string> keys;
-  std::optional<sdk::Hash32> hash = co_await sinkHashOf(state_.wallet);
-  for (size_t walked = 0; walked < options.maxBlocks && hash && keys.size() < options.want; ++walked) {
-    std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
-    if (!wallet) break;
-    sdk::GetBlockResponse answer;
-    try {
-      answer = co_await withTimeout(blockVia(wallet, *hash), kNodeReadTimeout, "getBlock");
-    } catch (const std::exception&) {
-      break;
-    }
-    const sdk::RpcBlock& block = answer.block;
-    if (!block.transactions.empty() && !block.transactions.front().payload.empty()) {
-      std::optional<std::string> key =
-          inference::escrowKeyIfCapable(sdk::toHex(block.transactions.front().payload), model);
-      if (key && std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
-    }
-    hash = parentOf(block);
-  }
+  std::vector<std::string> keys = co_await scanEscrowKeys(currentWallet(), model, options);
   state_.capsCache[model] = CapsCacheEntry{keys, std::chrono::steady_clock::now()};
   co_return keys;
 }

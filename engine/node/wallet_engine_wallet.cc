@@ -61,6 +61,13 @@ void WalletEngine::attachEvents() {
   });
 }
 
+WalletSource WalletEngine::currentWallet() const {
+  return [this, alive = std::weak_ptr<bool>(alive_)]() -> std::shared_ptr<sdk::Wallet> {
+    if (alive.expired()) return nullptr;
+    return state_.wallet;
+  };
+}
+
 void WalletEngine::handleWalletEvent(const sdk::WalletEvent& event) {
   state_.eventCount += 1;
   state_.lastEventTypes.push_back(event.type);
