@@ -9,9 +9,9 @@
 #include "engine/node/engine_status_poll_steps.h"
 #include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
-#include "tavro/build_settings.h"
 #include "sdk/error.h"
 #include "sdk/secure_memory.h"
+#include "tavro/build_settings.h"
 
 namespace tavro::engine {
 

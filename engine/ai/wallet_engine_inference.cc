@@ -4,17 +4,17 @@
 
 #include <chrono>
 
+#include "engine/ai/wallet_engine_inference_steps.h"
 #include "engine/keys/key_derivation.h"
 #include "engine/spend/payment_transaction.h"
-#include "engine/support/messages.h"
 #include "engine/spend/transaction_stage.h"
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
-#include "engine/ai/wallet_engine_inference_steps.h"
 #include "inference/escrow_certificate.h"
+#include "inference/hex_text.h"
 #include "inference/models.h"
 #include "inference/request_transaction.h"
 #include "inference/response_payload.h"
-#include "inference/hex_text.h"
 #include "sdk/hex.h"
 #include "sdk/rpc/rpc_client.h"
 #include "sdk/signing.h"

@@ -1,9 +1,9 @@
 // Sealed (private) inference requests and the escrow keys they are sealed to.
-#include "engine/spend/payment_transaction.h"
-#include "engine/support/messages.h"
-#include "engine/spend/transaction_stage.h"
-#include "engine/wallet_engine.h"
 #include "engine/ai/wallet_engine_inference_steps.h"
+#include "engine/spend/payment_transaction.h"
+#include "engine/spend/transaction_stage.h"
+#include "engine/support/messages.h"
+#include "engine/wallet_engine.h"
 #include "inference/coinbase_tags.h"
 #include "inference/hex_text.h"
 #include "inference/request_transaction.h"

@@ -4,8 +4,8 @@
 
 #include "engine/coins/maturity.h"
 #include "engine/support/messages.h"
-#include "engine/wallet_engine.h"
 #include "engine/support/with_timeout.h"
+#include "engine/wallet_engine.h"
 #include "sdk/rpc/rpc_client.h"
 
 namespace tavro::engine {

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/wallet_engine.h"
 #include "engine/support/with_timeout.h"
+#include "engine/wallet_engine.h"
 #include "sdk/key_generators.h"
 #include "sdk/rpc/rpc_client.h"
 

@@ -1,6 +1,6 @@
 // The connection test of the settings screen and the diagnostics report.
-#include "engine/wallet_engine.h"
 #include "engine/support/with_timeout.h"
+#include "engine/wallet_engine.h"
 #include "sdk/rpc/rpc_client.h"
 
 namespace tavro::engine {

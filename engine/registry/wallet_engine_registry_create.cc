@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "engine/support/messages.h"
-#include "engine/wallet_engine.h"
 #include "engine/support/wipe_on_exit.h"
+#include "engine/wallet_engine.h"
 #include "sdk/error.h"
 #include "sdk/mnemonic.h"
 

@@ -1,7 +1,7 @@
 // Locking: ends the wallet's session (every per-wallet field and secret) and
 // closes the connection.
-#include "engine/wallet_engine.h"
 #include "engine/support/with_timeout.h"
+#include "engine/wallet_engine.h"
 #include "sdk/cipher.h"
 
 namespace tavro::engine {

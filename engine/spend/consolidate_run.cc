@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/spend/consolidation_plan.h"
 #include "engine/coins/maturity.h"
+#include "engine/spend/consolidation_plan.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/support/messages.h"
 #include "sdk/error.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/support/messages.h"
 #include "engine/spend/transaction_stage.h"
+#include "engine/support/messages.h"
 #include "sdk/error.h"
 #include "sdk/mass.h"
 #include "sdk/signing.h"

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "engine/spend/payment_transaction.h"
-#include "engine/support/messages.h"
 #include "engine/spend/tx_in_flight_guard.h"
-#include "engine/wallet_engine.h"
+#include "engine/support/messages.h"
 #include "engine/support/with_timeout.h"
+#include "engine/wallet_engine.h"
 #include "sdk/error.h"
 #include "sdk/rpc/rpc_client.h"
 

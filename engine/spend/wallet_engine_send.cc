@@ -2,9 +2,9 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/support/messages.h"
 #include "engine/spend/transaction_stage.h"
 #include "engine/spend/tx_in_flight_guard.h"
+#include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
 

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/support/messages.h"
 #include "engine/spend/transaction_stage.h"
-#include "engine/wallet_engine.h"
+#include "engine/support/messages.h"
 #include "engine/support/with_timeout.h"
+#include "engine/wallet_engine.h"
 #include "sdk/hex.h"
 #include "sdk/rpc/rpc_client.h"
 

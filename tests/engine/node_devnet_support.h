@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "devnet/devnet_process.h"
-#include "engine/wallet_engine.h"
 #include "engine/engine_test_support.h"
+#include "engine/wallet_engine.h"
 
 namespace tavro::engine::testing {
 

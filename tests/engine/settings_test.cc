@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "engine/session/auto_lock.h"
-#include "engine/node/node_settings.h"
 #include "engine/engine_test_support.h"
+#include "engine/node/node_settings.h"
+#include "engine/session/auto_lock.h"
 #include "tavro/build_settings.h"
 
 namespace tavro::engine {

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/engine_test_support.h"
 #include "engine/engine_test_peer.h"
+#include "engine/engine_test_support.h"
 
 namespace tavro::engine {
 namespace {

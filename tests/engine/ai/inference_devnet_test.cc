@@ -6,13 +6,13 @@
 
 #include <set>
 
+#include "engine/send_test_support.h"
 #include "engine/services/http_client.h"
 #include "inference/hex_text.h"
 #include "inference/models.h"
 #include "inference/recipients.h"
 #include "inference/sealed_envelope.h"
 #include "sdk/hex.h"
-#include "engine/send_test_support.h"
 
 namespace tavro::engine::testing {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cctype>
 
-#include "inference/escrow_certificate.h"
-#include "engine/keys/keys_test_support.h"
 #include "engine/engine_test_peer.h"
+#include "engine/keys/keys_test_support.h"
+#include "inference/escrow_certificate.h"
 
 namespace tavro::engine {
 namespace {

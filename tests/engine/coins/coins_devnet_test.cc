@@ -2,8 +2,8 @@
 // (its node and its explorer) through the engine.
 #include <gtest/gtest.h>
 
-#include "engine/coins/coins_test_support.h"
 #include "devnet/devnet_process.h"
+#include "engine/coins/coins_test_support.h"
 #include "sdk/keys.h"
 
 namespace tavro::engine::testing {

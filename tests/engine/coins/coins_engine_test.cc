@@ -3,8 +3,8 @@
 
 #include "engine/coins/coins_test_support.h"
 #include "engine/coins/maturity.h"
-#include "sdk/hex.h"
 #include "engine/engine_test_peer.h"
+#include "sdk/hex.h"
 
 namespace tavro::engine::testing {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_test_support.h"
 #include "engine/services/http_client.h"
 #include "engine/wallet_engine.h"
-#include "engine/engine_test_support.h"
 #include "sdk/rpc/rpc_client.h"
 #include "sdk/rpc/rpc_server.h"
 

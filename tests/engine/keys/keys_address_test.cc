@@ -1,9 +1,9 @@
 // Address validation for the network in use.
 #include <gtest/gtest.h>
 
+#include "engine/engine_test_peer.h"
 #include "engine/keys/keys_test_support.h"
 #include "sdk/keys.h"
-#include "engine/engine_test_peer.h"
 
 namespace tavro::engine {
 namespace {

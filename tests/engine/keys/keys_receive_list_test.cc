@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/coins/account_balances.h"
+#include "engine/engine_test_peer.h"
+#include "engine/keys/keys_test_support.h"
 #include "engine/keys/receive_list.h"
 #include "engine/registry/wallet_records.h"
-#include "engine/keys/keys_test_support.h"
-#include "engine/engine_test_peer.h"
 
 namespace tavro::engine {
 namespace {

@@ -2,8 +2,8 @@
 // both must give the same addresses for the same phrase and index.
 #include <gtest/gtest.h>
 
-#include "engine/keys/keys_test_support.h"
 #include "engine/engine_test_peer.h"
+#include "engine/keys/keys_test_support.h"
 
 namespace tavro::engine {
 namespace {

@@ -2,9 +2,9 @@
 // run on them before signing.
 #include <gtest/gtest.h>
 
-#include "engine/registry/wallet_records.h"
-#include "engine/keys/keys_test_support.h"
 #include "engine/engine_test_peer.h"
+#include "engine/keys/keys_test_support.h"
+#include "engine/registry/wallet_records.h"
 
 namespace tavro::engine {
 namespace {

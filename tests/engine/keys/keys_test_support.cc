@@ -2,10 +2,10 @@
 
 #include <fstream>
 
+#include "engine/engine_test_peer.h"
 #include "engine/keys/key_derivation.h"
 #include "engine/registry/wallet_records.h"
 #include "sdk/cipher.h"
-#include "engine/engine_test_peer.h"
 
 namespace tavro::engine::testing {
 

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/node/node_test_support.h"
 #include "engine/engine_test_peer.h"
+#include "engine/node/node_test_support.h"
 
 namespace tavro::engine {
 namespace {

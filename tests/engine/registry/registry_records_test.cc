@@ -1,8 +1,8 @@
 // Stored registry records and the alias and phrase text rules.
 #include <gtest/gtest.h>
 
-#include "engine/registry/wallet_records.h"
 #include "engine/engine_test_support.h"
+#include "engine/registry/wallet_records.h"
 
 namespace tavro::engine {
 namespace {

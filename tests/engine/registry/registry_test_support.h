@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/wallet_engine.h"
 #include "engine/engine_test_support.h"
+#include "engine/wallet_engine.h"
 
 namespace tavro::engine::testing {
 

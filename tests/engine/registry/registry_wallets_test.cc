@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "engine/registry/registry_test_support.h"
 #include "engine/engine_test_peer.h"
+#include "engine/registry/registry_test_support.h"
 
 namespace tavro::engine {
 namespace {

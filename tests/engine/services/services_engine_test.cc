@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "engine/engine_test_support.h"
 #include "engine/engine_test_peer.h"
+#include "engine/engine_test_support.h"
 
 namespace tavro::engine::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <limits>
 
-#include "engine/services/market_feed.h"
 #include "engine/engine_test_support.h"
+#include "engine/services/market_feed.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {

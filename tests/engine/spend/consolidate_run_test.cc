@@ -9,9 +9,9 @@
 #include <deque>
 
 #include "engine/spend/consolidate_run.h"
+#include "engine/engine_test_support.h"
 #include "engine/spend/consolidation_plan.h"
 #include "engine/spend/payment_transaction.h"
-#include "engine/engine_test_support.h"
 #include "engine/support/engine_error.h"
 #include "sdk/error.h"
 

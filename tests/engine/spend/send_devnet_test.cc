@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "sdk/error.h"
 #include "engine/send_test_support.h"
+#include "sdk/error.h"
 
 namespace tavro::engine::testing {
 namespace {

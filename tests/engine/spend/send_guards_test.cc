@@ -2,11 +2,11 @@
 // node, and the run record's stop and clear.
 #include <gtest/gtest.h>
 
-#include "engine/support/engine_error.h"
+#include "engine/engine_test_peer.h"
 #include "engine/engine_test_support.h"
+#include "engine/support/engine_error.h"
 #include "inference/models.h"
 #include "sdk/keys.h"
-#include "engine/engine_test_peer.h"
 
 namespace tavro::engine {
 namespace {

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/support/engine_error.h"
 #include "engine/send_test_support.h"
+#include "engine/support/engine_error.h"
 
 namespace tavro::engine::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/messages.h"
 #include "engine/spend/transaction_stage.h"
+#include "engine/support/messages.h"
 
 namespace tavro::engine {
 namespace {
