@@ -298,8 +298,6 @@ class WalletEngine {
   std::optional<std::string> firstAddressOf(std::string_view phrase) const;
   // The account id of an SDK account call's result; none when it has none.
   static std::optional<std::string> accountIdOf(const sdk::AccountDescriptor& result);
-  // The first key-data id of a descriptor; none when missing or empty.
-  static std::optional<std::string> prvKeyIdOf(const sdk::AccountDescriptor& descriptor);
   // The one address whose coins are read and spent: [receiveAddress], else
   // [first account address], else empty.
   std::vector<std::string> activeAddresses() const;

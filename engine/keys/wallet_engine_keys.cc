@@ -20,11 +20,6 @@ std::optional<std::string> WalletEngine::accountIdOf(const sdk::AccountDescripto
   return result.accountId;
 }
 
-std::optional<std::string> WalletEngine::prvKeyIdOf(const sdk::AccountDescriptor& descriptor) {
-  if (descriptor.prvKeyDataIds.empty() || descriptor.prvKeyDataIds.front().empty()) return std::nullopt;
-  return descriptor.prvKeyDataIds.front();
-}
-
 std::vector<std::string> WalletEngine::collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor) {
   std::vector<std::string> addresses;
   auto add = [&](const std::string& address) {

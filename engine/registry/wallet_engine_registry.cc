@@ -4,9 +4,9 @@
 #include <boost/asio/detached.hpp>
 
 #include <algorithm>
-#include <set>
 
 #include "engine/keys/receive_list.h"
+#include "engine/registry/wallet_listing.h"
 #include "engine/support/messages.h"
 #include "engine/support/wipe_on_exit.h"
 #include "engine/support/with_timeout.h"
@@ -67,7 +67,7 @@ awaitable<void> WalletEngine::open(std::string password) {
   if (descriptors.empty()) throw EngineError(kWalletHasNoAccounts);
 
   holdSigningSecret(password);
-  if (std::optional<std::string> prvKeyDataId = prvKeyIdOf(descriptors.front())) {
+  if (std::optional<std::string> prvKeyDataId = firstKeyDataId(descriptors.front())) {
     migrateLegacySeedBlob(store_, *prvKeyDataId);
   }
   state_.wallets = buildRegistry(descriptors);
@@ -112,32 +112,7 @@ std::vector<WalletSummary> WalletEngine::buildRegistryFrom(const std::vector<sdk
       state_.accountOrder.push_back(descriptor.accountId);
     }
   }
-
-  std::set<std::string> hiddenIds(hidden.begin(), hidden.end());
-  StringMap aliases = readStringMap(store_, kAliasesKey);
-  StringMap seeds = readSeedBlobs();
-  std::vector<WalletSummary> wallets;
-  for (const std::string& accountId : state_.accountOrder) {
-    if (hiddenIds.contains(accountId)) continue;
-    const sdk::AccountDescriptor& descriptor = state_.descriptorCache.at(accountId);
-    WalletSummary summary;
-    summary.accountId = accountId;
-    summary.prvKeyDataId = prvKeyIdOf(descriptor);
-    auto alias = aliases.find(accountId);
-    if (alias != aliases.end() && !alias->second.empty()) {
-      summary.alias = alias->second;
-    } else if (!descriptor.accountName.empty()) {
-      summary.alias = descriptor.accountName;
-    } else {
-      summary.alias = "Wallet " + std::to_string(wallets.size() + 1);
-    }
-    if (!descriptor.receiveAddress.empty()) summary.receiveAddress = descriptor.receiveAddress;
-    summary.hasSeed = summary.prvKeyDataId && seeds.contains(*summary.prvKeyDataId);
-    auto known = findWallet(state_.wallets, accountId);
-    if (known != state_.wallets.end()) summary.balanceTavi = known->balanceTavi;
-    wallets.push_back(std::move(summary));
-  }
-  return wallets;
+  return listWallets(descriptors, hidden, readStringMap(store_, kAliasesKey), readSeedBlobs(), state_.wallets);
 }
 
 awaitable<void> WalletEngine::refreshRegistry(std::string password) {
@@ -242,17 +217,7 @@ void WalletEngine::restoreWallet(const std::string& accountId) {
   hidden.erase(last, hidden.end());
   storeHiddenWallets(hidden);
   if (!state_.descriptorCache.empty()) {
-    // In the SDK's order; accounts learnt later by a switch go last.
-    std::vector<sdk::AccountDescriptor> all;
-    std::set<std::string> listed;
-    for (const std::string& id : state_.accountOrder) {
-      auto cached = state_.descriptorCache.find(id);
-      if (cached != state_.descriptorCache.end() && listed.insert(id).second) all.push_back(cached->second);
-    }
-    for (const auto& [id, descriptor] : state_.descriptorCache) {
-      if (listed.insert(id).second) all.push_back(descriptor);
-    }
-    state_.wallets = buildRegistryFrom(all, hidden);
+    state_.wallets = buildRegistryFrom(accountsInOrder(state_.descriptorCache, state_.accountOrder), hidden);
   }
   emit();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/engine_test_peer.h"
 #include "engine/keys/keys_test_support.h"
+#include "engine/registry/wallet_listing.h"
 #include "engine/registry/wallet_records.h"
 
 namespace tavro::engine {
@@ -159,13 +160,13 @@ TEST_F(SigningKeys, FirstAddressOfAPhraseOnTheActiveNetwork) {
 TEST(AccountIds, TakenFromDescriptorsWhenSet) {
   sdk::AccountDescriptor descriptor;
   EXPECT_FALSE(WalletEngine::accountIdOf(descriptor));
-  EXPECT_FALSE(WalletEngine::prvKeyIdOf(descriptor));
+  EXPECT_FALSE(firstKeyDataId(descriptor));
   descriptor.prvKeyDataIds = {"", "second"};
-  EXPECT_FALSE(WalletEngine::prvKeyIdOf(descriptor));
+  EXPECT_FALSE(firstKeyDataId(descriptor));
   descriptor.accountId = "acct";
   descriptor.prvKeyDataIds = {"first", "second"};
   EXPECT_EQ(WalletEngine::accountIdOf(descriptor), "acct");
-  EXPECT_EQ(WalletEngine::prvKeyIdOf(descriptor), "first");
+  EXPECT_EQ(firstKeyDataId(descriptor), "first");
 }
 
 TEST(AccountIds, DescriptorAddressesOnceInOrderWithoutBlanks) {
