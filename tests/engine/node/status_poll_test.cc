@@ -58,66 +58,64 @@ void runUntil(boost::asio::io_context& io, Done done) {
   ASSERT_TRUE(done()) << "the poll did not get there";
 }
 
-TEST(NodeStatusPoll, AsksEveryIntervalAndStopsAskingWhenStopped) {
+// A poll over a scripted node, started at once.
+struct PollRun {
+  PollRun(std::chrono::milliseconds interval, std::chrono::milliseconds answerTimeout, bool holdAnswers = false)
+      : poll(std::make_unique<NodeStatusPoll>(io.get_executor(), steps, interval, answerTimeout)) {
+    steps.holdAnswers = holdAnswers;
+    poll->start();
+  }
   boost::asio::io_context io;
-  ScriptedPollSteps steps(io);
-  NodeStatusPoll poll(io.get_executor(), steps, 10ms, 1s);
-  poll.start();
-  EXPECT_TRUE(poll.running());
-  runUntil(io, [&] { return steps.answers >= 3; });
-  poll.stop();
-  EXPECT_FALSE(poll.running());
-  const int asked = steps.questions;
-  io.run_for(60ms);
-  EXPECT_EQ(steps.questions, asked);
-  EXPECT_EQ(steps.answers, asked);
-  EXPECT_EQ(steps.stalls, 0);
+  ScriptedPollSteps steps{io};
+  std::unique_ptr<NodeStatusPoll> poll;
+};
+
+TEST(NodeStatusPoll, AsksEveryIntervalAndStopsAskingWhenStopped) {
+  PollRun run(10ms, 1s);
+  EXPECT_TRUE(run.poll->running());
+  runUntil(run.io, [&] { return run.steps.answers >= 3; });
+  run.poll->stop();
+  EXPECT_FALSE(run.poll->running());
+  const int asked = run.steps.questions;
+  run.io.run_for(60ms);
+  EXPECT_EQ(run.steps.questions, asked);
+  EXPECT_EQ(run.steps.answers, asked);
+  EXPECT_EQ(run.steps.stalls, 0);
 }
 
 TEST(NodeStatusPoll, AQuestionThatRunsOutIsAStallAndDoesNotHoldTheNextTick) {
-  boost::asio::io_context io;
-  ScriptedPollSteps steps(io);
-  steps.holdAnswers = true;
-  NodeStatusPoll poll(io.get_executor(), steps, 10ms, 40ms);
-  poll.start();
-  runUntil(io, [&] { return steps.stalls >= 2; });
-  EXPECT_GT(steps.questions, steps.stalls) << "later ticks asked while earlier ones waited";
-  steps.gate.open();  // late answers of ticks that ran out are dropped
-  poll.stop();
-  io.run_for(30ms);
-  EXPECT_EQ(steps.answers, 0);
+  PollRun run(10ms, 40ms, /*holdAnswers=*/true);
+  runUntil(run.io, [&] { return run.steps.stalls >= 2; });
+  EXPECT_GT(run.steps.questions, run.steps.stalls) << "later ticks asked while earlier ones waited";
+  run.steps.gate.open();  // late answers of ticks that ran out are dropped
+  run.poll->stop();
+  run.io.run_for(30ms);
+  EXPECT_EQ(run.steps.answers, 0);
 }
 
 TEST(NodeStatusPoll, StoppingOrDestroyingDropsTheAnswersOfTicksInFlight) {
   for (bool destroy : {false, true}) {
-    boost::asio::io_context io;
-    ScriptedPollSteps steps(io);
-    steps.holdAnswers = true;
-    auto poll = std::make_unique<NodeStatusPoll>(io.get_executor(), steps, 1s, 1s);
-    poll->start();
-    runUntil(io, [&] { return steps.questions == 1; });
+    PollRun run(1s, 1s, /*holdAnswers=*/true);
+    runUntil(run.io, [&] { return run.steps.questions == 1; });
     if (destroy) {
-      poll.reset();
+      run.poll.reset();
     } else {
-      poll->stop();
+      run.poll->stop();
     }
-    steps.gate.open();
-    io.run_for(50ms);
-    EXPECT_EQ(steps.answers, 0) << (destroy ? "destroyed" : "stopped");
-    EXPECT_EQ(steps.stalls, 0) << (destroy ? "destroyed" : "stopped");
+    run.steps.gate.open();
+    run.io.run_for(50ms);
+    EXPECT_EQ(run.steps.answers, 0) << (destroy ? "destroyed" : "stopped");
+    EXPECT_EQ(run.steps.stalls, 0) << (destroy ? "destroyed" : "stopped");
   }
 }
 
 TEST(NodeStatusPoll, ATickWithNothingToAskOnEndsQuietly) {
-  boost::asio::io_context io;
-  ScriptedPollSteps steps(io);
-  steps.connectionUp = false;
-  NodeStatusPoll poll(io.get_executor(), steps, 10ms, 1s);
-  poll.start();
-  runUntil(io, [&] { return steps.connectChecks >= 3; });
-  poll.stop();
-  EXPECT_EQ(steps.questions, 0);
-  EXPECT_EQ(steps.stalls, 0);
+  PollRun run(10ms, 1s);
+  run.steps.connectionUp = false;
+  runUntil(run.io, [&] { return run.steps.connectChecks >= 3; });
+  run.poll->stop();
+  EXPECT_EQ(run.steps.questions, 0);
+  EXPECT_EQ(run.steps.stalls, 0);
 }
 
 }  // namespace
