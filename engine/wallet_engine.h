@@ -507,18 +507,18 @@ class WalletEngine {
   uint64_t walletGeneration_ = 0;  // which wallet's events count
   ChangeListeners listeners_;
 
+  // --- collaborators: the topics' parts with state or waits of their own ---
   ActivityLog activity_{store_};
   WebServicesClient web_{deps_.httpGet, [this] { return webOrigin(); }};
   MarketWatches market_;
-
-  // --- node (node/wallet_engine_node.cc) ---
-  std::unique_ptr<StatusPollSteps> statusPollSteps_;
+  std::unique_ptr<StatusPollSteps> statusPollSteps_;  // the engine as statusPoll_ sees it
   NodeStatusPoll statusPoll_;
-  Reconnector reconnector_;          // shared by the poll and the lookups of lost submissions
+  Reconnector reconnector_;  // shared by the poll and the lookups of lost submissions
   NodeSubmitter submitter_{reconnector_, deps_.sleep};
   OneShotTimer scanDoneTimer_{executor_};
   OneShotTimer balanceFallbackTimer_{executor_};
-  uint64_t nodeSession_ = 0;        // bumped by connectActivateScan and endNodeSession
+
+  uint64_t nodeSession_ = 0;  // bumped by connectActivateScan and endNodeSession
 
   // --- the spend pipeline (spend/wallet_engine_spend.cc) ---
   // Every operation that pays (send, consolidate, submitInference,
