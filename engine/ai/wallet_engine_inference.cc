@@ -1,9 +1,5 @@
 // Public inference requests and their answers, the chat key and escrow
 // delegation certificates.
-#include <boost/asio/use_awaitable.hpp>
-
-#include <chrono>
-
 #include "engine/ai/wallet_engine_inference_steps.h"
 #include "engine/keys/key_derivation.h"
 #include "engine/spend/payment_transaction.h"
@@ -16,7 +12,6 @@
 #include "inference/request_transaction.h"
 #include "inference/response_payload.h"
 #include "sdk/hex.h"
-#include "sdk/rpc/rpc_client.h"
 #include "sdk/signing.h"
 
 namespace tavro::engine {

@@ -4,11 +4,9 @@
 #include "engine/spend/transaction_stage.h"
 #include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
-#include "inference/coinbase_tags.h"
 #include "inference/hex_text.h"
 #include "inference/request_transaction.h"
 #include "sdk/hex.h"
-#include "sdk/rpc/rpc_client.h"
 
 namespace tavro::engine {
 namespace {

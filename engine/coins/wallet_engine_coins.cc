@@ -3,6 +3,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "engine/coins/maturity.h"
+#include "engine/node/node_calls.h"
 #include "engine/support/messages.h"
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
@@ -16,23 +17,12 @@ namespace {
 // are); a node that does not answer it within this time leaves the poll's.
 constexpr std::chrono::milliseconds kServerInfoTimeout{8000};
 
-boost::asio::awaitable<std::vector<CoinRecord>> readUtxos(std::shared_ptr<sdk::Wallet> wallet,
-                                                          std::vector<std::string> addresses) {
-  sdk::GetUtxosByAddressesResponse response = co_await wallet->rpc().getUtxosByAddresses(std::move(addresses));
-  co_return std::move(response.entries);
-}
-
-boost::asio::awaitable<DaaScore> readVirtualDaa(std::shared_ptr<sdk::Wallet> wallet) {
-  sdk::GetServerInfoResponse info = co_await wallet->rpc().getServerInfo();
-  co_return info.virtualDaaScore;
-}
-
 }  // namespace
 
 boost::asio::awaitable<std::vector<CoinRecord>> WalletEngine::fetchUtxos(std::vector<std::string> addresses) {
-  // The read owns the wallet: it keeps running when the time-out wins.
-  co_return co_await withTimeout(readUtxos(state_.wallet, std::move(addresses)), UTXO_FETCH_TIMEOUT_MS,
-                                 "utxo-fetch");
+  sdk::GetUtxosByAddressesResponse response =
+      co_await withTimeout(utxosVia(state_.wallet, std::move(addresses)), UTXO_FETCH_TIMEOUT_MS, "utxo-fetch");
+  co_return std::move(response.entries);
 }
 
 boost::asio::awaitable<std::vector<CoinRecord>> WalletEngine::fetchEntries(bool strict) {
@@ -44,7 +34,8 @@ boost::asio::awaitable<std::vector<CoinRecord>> WalletEngine::fetchEntries(bool 
   std::optional<DaaScore> daa = state_.nodeDaa;
   if (state_.wallet) {
     try {
-      DaaScore current = co_await withTimeout(readVirtualDaa(state_.wallet), kServerInfoTimeout, "server-info");
+      const DaaScore current =
+          (co_await withTimeout(serverInfoVia(state_.wallet), kServerInfoTimeout, "server-info")).virtualDaaScore;
       daa = current;
       if (state_.nodeDaa != current) {
         state_.nodeDaa = current;

@@ -4,8 +4,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "engine/node/engine_status_poll_steps.h"
-#include "engine/support/engine_error.h"
-#include "engine/support/messages.h"
+#include "engine/node/node_calls.h"
 #include "engine/wallet_engine.h"
 #include "sdk/rpc/rpc_client.h"
 
@@ -13,11 +12,6 @@ namespace tavro::engine {
 namespace {
 
 namespace asio = boost::asio;
-
-boost::asio::awaitable<sdk::GetServerInfoResponse> serverInfoVia(std::shared_ptr<sdk::Wallet> wallet) {
-  if (!wallet) throw EngineError(kWalletNotReady);
-  co_return co_await wallet->rpc().getServerInfo();
-}
 
 std::string messageOf(std::exception_ptr failure) {
   try {

@@ -1,4 +1,5 @@
 // The connection test of the settings screen and the diagnostics report.
+#include "engine/node/node_calls.h"
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
 #include "sdk/rpc/rpc_client.h"
@@ -10,15 +11,6 @@ namespace {
 
 boost::asio::awaitable<sdk::GetServerInfoResponse> serverInfoOf(std::shared_ptr<sdk::RpcClient> client) {
   co_return co_await client->getServerInfo();
-}
-
-boost::asio::awaitable<sdk::GetServerInfoResponse> walletServerInfo(std::shared_ptr<sdk::Wallet> wallet) {
-  co_return co_await wallet->rpc().getServerInfo();
-}
-
-boost::asio::awaitable<sdk::GetUtxosByAddressesResponse> walletUtxos(std::shared_ptr<sdk::Wallet> wallet,
-                                                                     std::vector<std::string> addresses) {
-  co_return co_await wallet->rpc().getUtxosByAddresses(std::move(addresses));
 }
 
 boost::asio::awaitable<sdk::GetBalancesByAddressesResponse> walletBalances(std::shared_ptr<sdk::Wallet> wallet,
@@ -37,7 +29,7 @@ boost::asio::awaitable<void> dumpEntries(DiagnosticsReport& report, std::shared_
                                          std::vector<std::string> addresses) {
   try {
     sdk::GetUtxosByAddressesResponse dump = co_await withTimeout(
-        walletUtxos(wallet, std::move(addresses)), WalletEngine::kDiagnoseCallTimeout, "getUtxosByAddresses-dump");
+        utxosVia(wallet, std::move(addresses)), WalletEngine::kDiagnoseCallTimeout, "getUtxosByAddresses-dump");
     for (const sdk::UtxoEntry& entry : dump.entries) report.entriesDump.push_back(coinDumpOf(entry));
   } catch (const std::exception& error) {
     report.entriesDumpError = error.what();
@@ -50,7 +42,7 @@ boost::asio::awaitable<void> askNodeAboutAddresses(DiagnosticsReport& report, st
                                                    std::optional<std::string> accountId) {
   const auto limit = WalletEngine::kDiagnoseCallTimeout;
   try {
-    sdk::GetServerInfoResponse info = co_await withTimeout(walletServerInfo(wallet), limit, "getServerInfo");
+    sdk::GetServerInfoResponse info = co_await withTimeout(serverInfoVia(wallet), limit, "getServerInfo");
     report.hasUtxoIndex = info.hasUtxoIndex;
     report.synced = info.isSynced;
   } catch (const std::exception&) {
@@ -66,7 +58,7 @@ boost::asio::awaitable<void> askNodeAboutAddresses(DiagnosticsReport& report, st
   }
   try {
     sdk::GetUtxosByAddressesResponse utxos =
-        co_await withTimeout(walletUtxos(wallet, addresses), limit, "getUtxosByAddresses");
+        co_await withTimeout(utxosVia(wallet, addresses), limit, "getUtxosByAddresses");
     report.nodeUtxoCount = utxos.entries.size();
   } catch (const std::exception&) {
   }

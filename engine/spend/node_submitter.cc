@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/node/node_calls.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/with_timeout.h"
 #include "sdk/rpc/rpc_client.h"
@@ -21,18 +22,12 @@ constexpr std::chrono::milliseconds kLookupReconnectLimit{10000};
 constexpr std::chrono::milliseconds kLookupCallTimeout{20000};
 constexpr std::chrono::milliseconds kReconnectCheckInterval{250};
 
-// The calls own the wallet: they may outlive a caller that timed out.
+// The call owns the wallet: it may outlive a caller that timed out.
 boost::asio::awaitable<sdk::SubmitTransactionResponse> submitVia(std::shared_ptr<sdk::Wallet> wallet,
                                                                 sdk::Transaction signedTx) {
   sdk::SubmitTransactionRequest request;
   request.transaction = std::move(signedTx);
   co_return co_await wallet->rpc().submitTransaction(std::move(request));
-}
-
-boost::asio::awaitable<std::vector<CoinRecord>> utxosVia(std::shared_ptr<sdk::Wallet> wallet,
-                                                         std::vector<std::string> addresses) {
-  sdk::GetUtxosByAddressesResponse response = co_await wallet->rpc().getUtxosByAddresses(std::move(addresses));
-  co_return std::move(response.entries);
 }
 
 }  // namespace
@@ -85,7 +80,7 @@ boost::asio::awaitable<SubmitLookup> NodeSubmitter::lookUp(std::shared_ptr<sdk::
   if (std::optional<SubmitLookup> told = outcomeOfResubmission(again, pending.id)) co_return *told;
   std::vector<CoinRecord> listed;
   try {
-    listed = co_await withTimeout(utxosVia(wallet, pending.inputAddresses), kLookupCallTimeout, "utxo-fetch");
+    listed = (co_await withTimeout(utxosVia(wallet, pending.inputAddresses), kLookupCallTimeout, "utxo-fetch")).entries;
   } catch (const std::exception& failure) {
     co_return SubmitLookup{SubmitOutcome::Unknown, failure.what()};
   }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "engine/node/node_calls.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/spend/tx_in_flight_guard.h"
 #include "engine/support/messages.h"
@@ -26,10 +27,6 @@ constexpr std::chrono::milliseconds kServerInfoTimeout{10000};
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-boost::asio::awaitable<sdk::GetServerInfoResponse> serverInfoOf(std::shared_ptr<sdk::Wallet> wallet) {
-  co_return co_await wallet->rpc().getServerInfo();
 }
 
 }  // namespace
@@ -142,7 +139,7 @@ boost::asio::awaitable<void> WalletEngine::waitForMaturity() {
     if (stopped()) co_return;
     try {
       sdk::GetServerInfoResponse info =
-          co_await withTimeout(serverInfoOf(state_.wallet), kServerInfoTimeout, "getServerInfo");
+          co_await withTimeout(serverInfoVia(state_.wallet), kServerInfoTimeout, "getServerInfo");
       state_.nodeDaa = info.virtualDaaScore;
     } catch (const std::exception&) {
       // keep the last known score

@@ -1,16 +1,8 @@
 // The spend pipeline every paying operation runs: the guards, the plan
 // (keys, coins, change address) and the one submit step, which never lets a
 // lost answer turn into a false failure or a second payment.
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-
-#include <algorithm>
-#include <chrono>
-#include <memory>
-
 #include "engine/spend/transaction_stage.h"
 #include "engine/support/messages.h"
-#include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
 #include "sdk/hex.h"
 #include "sdk/rpc/rpc_client.h"
