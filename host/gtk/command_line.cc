@@ -14,6 +14,8 @@ WindowOptions parseWindowOptions(int argc, char** argv) {
     const std::string name = argv[i];
     if (name == "--help") {
       options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
     } else if (name == "--automation") {
       options.automation = true;
     } else if (name == "--assets-dir") {

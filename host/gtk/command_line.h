@@ -2,7 +2,9 @@
 //
 //   tavro-wallet [--default-node URL --default-network ID] [--devnet-web ORIGIN]
 //                [--automation] [--assets-dir DIR]
+//   tavro-wallet --help | --version
 //
+// --help / --version: print and exit before any display is opened.
 // --default-node / --default-network: the node the page is offered while the
 // data folder stores none (the demo points a new wallet at the devnet).
 // --devnet-web: the devnet's web services and IPFS gateway (default: the
@@ -23,6 +25,7 @@ namespace tavro::host {
 
 struct WindowOptions {
   bool help = false;
+  bool version = false;
   bool automation = false;
   std::optional<engine::NodeSettings> defaultNode;  // none: the mainnet preset
   std::string devnetWeb;                             // empty: the build setting
@@ -31,7 +34,22 @@ struct WindowOptions {
 
 inline constexpr char kWindowUsage[] =
     "usage: tavro-wallet [--default-node URL --default-network ID] [--devnet-web ORIGIN]\n"
-    "                    [--automation] [--assets-dir DIR]\n";
+    "                    [--automation] [--assets-dir DIR]\n"
+    "       tavro-wallet --help | --version\n";
+
+// The text of --help: the usage and what each flag does.
+inline constexpr char kWindowHelp[] =
+    "Tavro Wallet: a self-custodial desktop wallet for the Tavro network.\n"
+    "\n"
+    "  --default-node URL       node offered while no node is saved (ws://HOST:PORT)\n"
+    "  --default-network ID     network of that node (mainnet, testnet or devnet)\n"
+    "  --devnet-web ORIGIN      web services of a local devnet (http://HOST:PORT)\n"
+    "  --automation             let a WebDriver session drive the window (testing)\n"
+    "  --assets-dir DIR         serve the interface from DIR (development)\n"
+    "  --help                   print this help and exit\n"
+    "  --version                print the version and exit\n"
+    "\n"
+    "Data folder: $XDG_DATA_HOME/tavro-wallet (~/.local/share/tavro-wallet).\n";
 
 // Parses argv[1..]; throws tavro::Error naming an unknown flag, a missing
 // value, half of the node pair or a node that is not ws(s)://HOST:PORT on a

@@ -80,7 +80,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(tavro::host::kWindowUsage, stdout);
+    std::printf("%s\n%s", tavro::host::kWindowUsage, tavro::host::kWindowHelp);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", tavro::host::kPackageName, tavro::build::kVersion);
     return 0;
   }
 
