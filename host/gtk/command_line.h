@@ -42,7 +42,7 @@ inline constexpr char kWindowHelp[] =
     "Tavro Wallet: a self-custodial desktop wallet for the Tavro network.\n"
     "\n"
     "  --default-node URL       node offered while no node is saved (ws://HOST:PORT)\n"
-    "  --default-network ID     network of that node (mainnet, testnet or devnet)\n"
+    "  --default-network ID     network of that node (mainnet, testnet, testnet-N, simnet, devnet)\n"
     "  --devnet-web ORIGIN      web services of a local devnet (http://HOST:PORT)\n"
     "  --automation             let a WebDriver session drive the window (testing)\n"
     "  --assets-dir DIR         serve the interface from DIR (development)\n"
