@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "sdk/error.h"
-#include "tavro/build_settings.h"
 
 namespace tavro::host {
 namespace {
@@ -105,17 +104,17 @@ AssetResponse serveAssetFrom(const AssetLookup& lookup, std::string_view request
 }
 
 std::string contentSecurityPolicyText() {
-  const std::string connect = std::string("connect-src 'self' ws://127.0.0.1:* ws://localhost:* wss: ") +
-                              build::kDevnetWebOrigin + " " + build::kWebOriginMainnet + " " +
-                              build::kWebOriginTestnet;
+  // The page reaches the engine through the bridge only: it connects to no
+  // node or web service itself, compiles no WebAssembly and makes no blob
+  // workers. 'self' also covers the development server's bridge WebSocket.
   const std::array<std::string, 11> directives = {
       "default-src 'self'",
-      "script-src 'self' 'wasm-unsafe-eval'",
+      "script-src 'self'",
       "style-src 'self' 'unsafe-inline'",
       "img-src 'self' data:",
-      connect,
+      "connect-src 'self'",
       "font-src 'self' data:",
-      "worker-src 'self' blob:",
+      "worker-src 'self'",
       "object-src 'none'",
       "base-uri 'self'",
       "frame-ancestors 'none'",

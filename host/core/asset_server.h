@@ -40,8 +40,8 @@ AssetResponse serveAssetFrom(const AssetLookup& lookup, std::string_view request
 AssetLookup tableAssets(std::span<const AssetEntry> table);
 
 // The content security policy of the page: eleven directives separated by
-// "; ", the web-service origins taken from the build settings. We inject no
-// inline code into the page, so no nonces or hashes are added to it.
+// "; ", allowing only what the page uses. We inject no inline code into the
+// page, so no nonces or hashes are added to it.
 std::string contentSecurityPolicyText();
 
 // The Content-Type for a key, chosen by its extension (case-insensitive);

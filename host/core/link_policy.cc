@@ -24,15 +24,16 @@ std::string lowerScheme(std::string_view uri) {
 
 }  // namespace
 
-LinkAction classifyLink(std::string_view uri, bool newWindow) {
+LinkAction classifyLink(std::string_view uri, bool newWindow, bool userGesture) {
   const bool inApp = withinOrigin(uri, kAppOrigin) ||
                      (uri.starts_with("blob:") && withinOrigin(uri.substr(5), kAppOrigin)) ||
                      uri == "about:blank";
   if (inApp) return newWindow ? LinkAction::kRefuse : LinkAction::kLoadInView;
   if (uri.find(':') == std::string_view::npos) return LinkAction::kRefuse;
   const std::string scheme = lowerScheme(uri);
-  if (scheme == "https" || scheme == "http") return LinkAction::kOpenInBrowser;
-  return LinkAction::kRefuse;
+  const bool outside = std::find(kOutsideLinkSchemes.begin(), kOutsideLinkSchemes.end(), scheme) !=
+                       kOutsideLinkSchemes.end();
+  return outside && userGesture ? LinkAction::kOpenInBrowser : LinkAction::kRefuse;
 }
 
 }  // namespace tavro::host

@@ -10,7 +10,8 @@ namespace tavro::host {
 inline constexpr std::string_view kMainWindowLabel = "main";
 
 // True when the window labelled `windowLabel` may call `command`. Only "main"
-// holds grants: the native command `save_escrow_cert` and the engine channel
+// holds grants: the native commands `save_escrow_cert`, `copy_secret` and
+// `download_secret_file`, and the engine channel
 // (commands "engine.<operation>" and "chat.<operation>"). Dialog commands,
 // unknown commands and every command from another window are refused; the
 // check runs before any handler sees the request.

@@ -23,6 +23,7 @@ std::unique_ptr<AppContext> buildAppContext(const WindowOptions& options) {
   context->pageDataDir = std::filesystem::path(g_get_user_data_dir()) / "tavro-wallet" / "webview";
   context->pageCacheDir = std::filesystem::path(g_get_user_cache_dir()) / "tavro-wallet" / "webview";
   context->automation = options.automation;
+  if (options.secretClipboardLifetime) context->secretClipboardLifetime = *options.secretClipboardLifetime;
   return context;
 }
 

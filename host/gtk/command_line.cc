@@ -1,11 +1,25 @@
 #include "host/gtk/command_line.h"
 
+#include <charconv>
 #include <string>
 
 #include "host/core/default_node.h"
 #include "sdk/error.h"
 
 namespace tavro::host {
+namespace {
+
+// A whole number of milliseconds from 1 to 60,000.
+unsigned parseMilliseconds(const std::string& text) {
+  unsigned value = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc() || end != text.data() + text.size() || value == 0 || value > 60'000) {
+    throw Error("--secret-clipboard-ms needs a number of milliseconds from 1 to 60000");
+  }
+  return value;
+}
+
+}  // namespace
 
 WindowOptions parseWindowOptions(int argc, char** argv) {
   WindowOptions options;
@@ -18,6 +32,8 @@ WindowOptions parseWindowOptions(int argc, char** argv) {
       options.version = true;
     } else if (name == "--automation") {
       options.automation = true;
+    } else if (name == "--secret-clipboard-ms") {
+      options.secretClipboardLifetime = std::chrono::milliseconds(parseMilliseconds(i + 1 < argc ? argv[++i] : ""));
     } else if (name == "--assets-dir") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') throw Error("--assets-dir needs a folder");
       options.assetsDir = argv[++i];
@@ -35,6 +51,9 @@ WindowOptions parseWindowOptions(int argc, char** argv) {
     } else {
       throw Error("unknown option " + name);
     }
+  }
+  if (options.secretClipboardLifetime && !options.automation) {
+    throw Error("--secret-clipboard-ms is for automation only");
   }
   if (!nodeUrl.empty() || !networkId.empty()) {
     if (nodeUrl.empty() || networkId.empty()) throw Error("--default-node and --default-network go together");

@@ -1,7 +1,7 @@
 // The window program's command line.
 //
 //   tavro-wallet [--default-node URL --default-network ID] [--devnet-web ORIGIN]
-//                [--automation] [--assets-dir DIR]
+//                [--automation [--secret-clipboard-ms MS]] [--assets-dir DIR]
 //   tavro-wallet --help | --version
 //
 // --help / --version: print and exit before any display is opened.
@@ -11,10 +11,14 @@
 // build setting, http://127.0.0.1:8080), for a devnet on other ports.
 // --automation: let a WebDriver session (WebKitWebDriver) drive the window,
 // for journeys in the real web engine. Never set for a user.
+// --secret-clipboard-ms: how long a copied recovery phrase stays on the
+// clipboard (default 60,000 ms), so journeys need not wait a minute; only
+// with --automation.
 // --assets-dir: serve a front-end build from that folder in place of the
 // embedded one, so journeys see a fresh UI without relinking. Development only.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,11 +34,12 @@ struct WindowOptions {
   std::optional<engine::NodeSettings> defaultNode;  // none: the mainnet preset
   std::string devnetWeb;                             // empty: the build setting
   std::filesystem::path assetsDir;                   // empty: the embedded front-end
+  std::optional<std::chrono::milliseconds> secretClipboardLifetime;  // none: the default
 };
 
 inline constexpr char kWindowUsage[] =
     "usage: tavro-wallet [--default-node URL --default-network ID] [--devnet-web ORIGIN]\n"
-    "                    [--automation] [--assets-dir DIR]\n"
+    "                    [--automation [--secret-clipboard-ms MS]] [--assets-dir DIR]\n"
     "       tavro-wallet --help | --version\n";
 
 // The text of --help: the usage and what each flag does.
@@ -45,6 +50,7 @@ inline constexpr char kWindowHelp[] =
     "  --default-network ID     network of that node (mainnet, testnet, testnet-N, simnet, devnet)\n"
     "  --devnet-web ORIGIN      web services of a local devnet (http://HOST:PORT)\n"
     "  --automation             let a WebDriver session drive the window (testing)\n"
+    "  --secret-clipboard-ms MS with --automation: how long a copied phrase stays (testing)\n"
     "  --assets-dir DIR         serve the interface from DIR (development)\n"
     "  --help                   print this help and exit\n"
     "  --version                print the version and exit\n"
@@ -52,8 +58,8 @@ inline constexpr char kWindowHelp[] =
     "Data folder: $XDG_DATA_HOME/tavro-wallet (~/.local/share/tavro-wallet).\n";
 
 // Parses argv[1..]; throws tavro::Error naming an unknown flag, a missing
-// value, half of the node pair or a node that is not ws(s)://HOST:PORT on a
-// known network.
+// value, half of the node pair, a node that is not ws(s)://HOST:PORT on a
+// known network, or a clipboard time without --automation.
 WindowOptions parseWindowOptions(int argc, char** argv);
 
 }  // namespace tavro::host

@@ -1,5 +1,6 @@
 // tavro-wallet: the desktop program. Builds the application context on a
-// thread with an 8 MiB stack, then runs one window until it is closed.
+// thread with an 8 MiB stack, then runs one window until it is closed. A
+// second start in the same session raises that window and exits.
 // Flags: see host/gtk/command_line.h.
 #include <gtk/gtk.h>
 #include <pthread.h>
@@ -63,6 +64,7 @@ struct Program {
 void onActivate(GtkApplication* app, gpointer data) {
   auto* program = static_cast<Program*>(data);
   if (program->window) {
+    std::fprintf(stderr, "tavro-wallet: a second start raised this window\n");
     gtk_window_present(program->window->window());
     return;
   }
@@ -90,7 +92,20 @@ int main(int argc, char** argv) {
 
   g_set_prgname(tavro::host::kPackageName);
   g_set_application_name(tavro::host::kProductName);
-  GtkApplication* app = gtk_application_new(tavro::host::kIdentifier, G_APPLICATION_NON_UNIQUE);
+  GtkApplication* app = gtk_application_new(tavro::host::kIdentifier, G_APPLICATION_DEFAULT_FLAGS);
+  // One window per desktop session: a second start asks the first to raise
+  // its window and leaves before it opens anything of the wallet's.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
+    const std::string reason = error->message;
+    g_error_free(error);
+    fatal("could not register the application: " + reason);
+  }
+  if (g_application_get_is_remote(G_APPLICATION(app))) {
+    const int status = g_application_run(G_APPLICATION(app), 1, argv);  // activates the first, then flushes
+    g_object_unref(app);
+    return status;
+  }
 
   std::unique_ptr<AppContext> context = buildContextOnLargeStack(options);
   Program program{context.get(), nullptr};

@@ -9,10 +9,14 @@
 #include "host/core/download_path.h"
 #include "host/core/link_policy.h"
 #include "host/core/permissions.h"
+#include "host/core/secret_copy.h"
+#include "host/core/secret_file.h"
 #include "host/gtk/app_config.h"
 #include "host/gtk/asset_scheme.h"
 #include "host/gtk/escrow_cert_command.h"
 #include "host/gtk/main_thread.h"
+#include "sdk/error.h"
+#include "sdk/secure_memory.h"
 
 namespace tavro::host {
 namespace {
@@ -39,9 +43,86 @@ WebKitWebContext* makeWebContext(const AppContext& context) {
       context.pageCacheDir.c_str(), nullptr);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // The page renders answers from remote miners: its process gets no view
+  // of the user's files (bubblewrap) and talks to the bus only through a
+  // filtering proxy (xdg-dbus-proxy).
+  webkit_web_context_set_sandbox_enabled(web, TRUE);
   registerAssetScheme(web, context.assets);
   if (context.automation) webkit_web_context_set_automation_allowed(web, TRUE);
   return web;
+}
+
+// The user's downloads folder, made if missing.
+std::filesystem::path downloadsFolder() {
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  std::filesystem::path folder =
+      downloads ? std::filesystem::path(downloads) : std::filesystem::path(g_get_home_dir()) / "Downloads";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
+
+// The page's download_secret_file command: the file is made by the host,
+// owner-only, never by the web engine's download.
+Bridge::HostCommand makeDownloadSecretFileCommand() {
+  return [](nlohmann::json args, std::function<void(nlohmann::json)> resolve,
+            std::function<void(std::string)> reject) {
+    try {
+      SecretFileRequest request = secretFileRequest(args);
+      const std::filesystem::path saved = writeOwnerOnlyFile(downloadsFolder(), request.fileName, request.text);
+      sdk::secureWipe(request.text);
+      resolve(saved.filename().string());
+    } catch (const Error& error) {
+      reject(error.what());
+    }
+  };
+}
+
+// Turns off what the page never uses, so a hostile answer cannot reach it.
+void restrictPageFeatures(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  webkit_settings_set_enable_media_capabilities(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+  webkit_settings_set_enable_fullscreen(settings, FALSE);
+  webkit_settings_set_enable_html5_local_storage(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+}
+
+// The page's menu keeps editing (cut, copy, paste) but loses every way to
+// open or save a link's target behind the page's back.
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* node = items; node != nullptr; node = node->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+        webkit_context_menu_remove(menu, item);
+        break;
+      default:
+        break;
+    }
+  }
+  g_list_free(items);
+  return FALSE;  // show what is left
 }
 
 }  // namespace
@@ -68,12 +149,17 @@ MainWindow::MainWindow(GtkApplication* app, AppContext& context) : context_(cont
                                              "user-content-manager", content, "is-controlled-by-automation",
                                              context.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
+  restrictPageFeatures(page_->view);
+  g_signal_connect(page_->view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   g_signal_connect(page_->view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(page_->view, "load-changed", G_CALLBACK(onLoadChanged), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(page_->view));
 
+  page_->secrets = std::make_unique<SecretClipboard>(context.secretClipboardLifetime);
   context.bridge->registerHostCommand("save_escrow_cert", makeSaveEscrowCertCommand(window_));
   std::weak_ptr<Page> weakPage = page_;
+  context.bridge->registerHostCommand(std::string(kCopySecretCommand), makeCopySecretCommand(weakPage));
+  context.bridge->registerHostCommand(std::string(kDownloadSecretFileCommand), makeDownloadSecretFileCommand());
   unwatchState_ = context.bridge->watchState([this, weakPage](std::string text) {
     runOnMainThread([this, weakPage, text = std::move(text)] {
       if (weakPage.lock()) deliverState(text);
@@ -91,8 +177,34 @@ MainWindow::~MainWindow() {
   g_object_unref(webContext_);
 }
 
+Bridge::HostCommand MainWindow::makeCopySecretCommand(std::weak_ptr<Page> weakPage) {
+  return [weakPage](nlohmann::json args, std::function<void(nlohmann::json)> resolve,
+                    std::function<void(std::string)> reject) {
+    std::string text;
+    try {
+      text = secretCopyText(args);
+    } catch (const Error& error) {
+      reject(error.what());
+      return;
+    }
+    runOnMainThread([weakPage, text = std::move(text), resolve = std::move(resolve),
+                     reject = std::move(reject)]() mutable {
+      std::shared_ptr<Page> page = weakPage.lock();
+      if (!page) {
+        sdk::secureWipe(text);
+        reject("The window is closing.");
+        return;
+      }
+      page->secrets->copy(std::move(text));
+      if (page->latestState) page->secrets->observeState(*page->latestState);
+      resolve(true);
+    });
+  };
+}
+
 void MainWindow::deliverState(const std::string& text) {
   page_->latestState = text;
+  page_->secrets->observeState(text);
   if (!page_->ready || page_->view == nullptr) return;
   const std::string script =
       "window.__tavroBridge && window.__tavroBridge.receive(" + nlohmann::json(text).dump() + ");";
@@ -140,7 +252,8 @@ gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  switch (classifyLink(uri ? uri : "", newWindow)) {
+  const bool userGesture = webkit_navigation_action_is_user_gesture(action);
+  switch (classifyLink(uri ? uri : "", newWindow, userGesture)) {
     case LinkAction::kLoadInView:
       webkit_policy_decision_use(decision);
       break;
@@ -187,12 +300,7 @@ void MainWindow::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, 
 }
 
 gboolean MainWindow::onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer) {
-  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::filesystem::path folder =
-      downloads ? std::filesystem::path(downloads) : std::filesystem::path(g_get_home_dir()) / "Downloads";
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  const std::filesystem::path target = uniqueDownloadPath(folder, suggestedName ? suggestedName : "");
+  const std::filesystem::path target = uniqueDownloadPath(downloadsFolder(), suggestedName ? suggestedName : "");
   char* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
   if (uri == nullptr) {
     webkit_download_cancel(download);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/gtk/app_context.h"
+#include "host/gtk/secret_clipboard.h"
 
 namespace tavro::host {
 
@@ -32,6 +33,7 @@ class MainWindow {
     WebKitWebView* view = nullptr;
     bool ready = false;                      // the page has sent its first message
     std::optional<std::string> latestState;  // last push, replayed when the page is ready
+    std::unique_ptr<SecretClipboard> secrets;  // a copied phrase, cleared when the page goes
   };
 
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
@@ -43,6 +45,10 @@ class MainWindow {
   static gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer);
   static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer self);
+
+  // The page's copy_secret command: the text goes on the clipboard through
+  // the page's SecretClipboard while the page lives.
+  static Bridge::HostCommand makeCopySecretCommand(std::weak_ptr<Page> weakPage);
 
   void deliverState(const std::string& text);
   void openOutside(const char* uri);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "sdk/error.h"
-#include "tavro/build_settings.h"
 
 namespace tavro::host {
 namespace {
@@ -113,15 +112,10 @@ TEST(AssetServer, DamagedStoredBytesAreAnErrorNotGarbage) {
 }
 
 TEST(AssetServer, PolicyTextIsExact) {
-  const std::string expected =
-      std::string(
-          "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-          "style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-          "connect-src 'self' ws://127.0.0.1:* ws://localhost:* wss: http://127.0.0.1:8080 ") +
-      build::kWebOriginMainnet + " " + build::kWebOriginTestnet +
-      "; font-src 'self' data:; worker-src 'self' blob:; object-src 'none'; "
-      "base-uri 'self'; frame-ancestors 'none'; form-action 'self'";
-  EXPECT_EQ(contentSecurityPolicyText(), expected);
+  EXPECT_EQ(contentSecurityPolicyText(),
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+            "connect-src 'self'; font-src 'self' data:; worker-src 'self'; object-src 'none'; "
+            "base-uri 'self'; frame-ancestors 'none'; form-action 'self'");
 }
 
 TEST(AssetServer, ContentTypesByExtension) {

@@ -75,10 +75,12 @@ TEST(BridgeContract, ListsAreSortedAndWithoutRepeats) {
 TEST(BridgeContract, EngineCommandsMatch) {
   Names engineSide;
   for (const auto& [name, command] : engineCommands()) engineSide.insert(name);
-  // Every listed command but the native one goes through the engine channel,
+  // Every listed command but the native ones goes through the engine channel,
   // the chat's included.
   Names listed = namesIn(readContract(), "commands");
   listed.erase("save_escrow_cert");
+  listed.erase("copy_secret");
+  listed.erase("download_secret_file");
   EXPECT_EQ(listed, engineSide);
 }
 

@@ -13,6 +13,9 @@ TEST(Permissions, OnlyTheMainWindowHoldsGrants) {
   };
   const Case cases[] = {
       {"main", "save_escrow_cert", true},
+      {"main", "copy_secret", true},
+      {"main", "download_secret_file", true},
+      {"second", "copy_secret", false},
       {"main", "engine.init", true},
       {"main", "engine.exists", true},
       {"main", "chat.send", true},

@@ -1,9 +1,18 @@
 // A first start in the real window: create a wallet through every onboarding
 // step (phrase backup, quiz, password) and reach home showing the receive
-// address, all through WebKitGTK and the host's own bridge.
+// address, all through WebKitGTK and the host's own bridge. On the way the
+// phrase is copied to the desktop clipboard (and taken off again by the
+// host) and saved as a file only its owner can read.
 
+import { statSync } from 'node:fs';
+import { join } from 'node:path';
+import { clipboardText, hostProcesses } from './desktop';
 import { expect, test } from './fixtures';
 import { WINDOW_PASSWORD as PASSWORD } from './unlocked-wallet';
+
+/** The shortened time a copied phrase stays on the clipboard here. */
+const CLIPBOARD_MS = 3_000;
+test.use({ windowArgs: ['--secret-clipboard-ms', String(CLIPBOARD_MS)] });
 
 test('create a wallet in the window and reach home with its receive address', async ({ wallet }) => {
   await wallet.click('Create a new wallet');
@@ -13,6 +22,21 @@ test('create a wallet in the window and reach home with its receive address', as
        .map((item) => item.textContent.replace(/^\\s*\\d+\\.\\s*/, '').trim());`,
   );
   expect(words).toHaveLength(24);
+
+  // Copy: on the desktop clipboard at once, gone after the clear time.
+  const [host] = hostProcesses(wallet.home);
+  await wallet.click('Copy');
+  await wallet.button('Copied ✓');
+  await wallet.findByText('Copied the phrase plus a numbered list — clipboard auto-clears in ~60s.', 'p');
+  const copied = await clipboardText(host);
+  expect(copied.split('\n')).toEqual([words.join(' '), '', ...words.map((w, i) => `${String(i + 1).padStart(2)}. ${w}`)]);
+  await wallet.waitFor(async () => (await clipboardText(host)) === '', 'the phrase to leave the clipboard', CLIPBOARD_MS + 5_000);
+
+  // Download: a file in the downloads folder that only its owner can read.
+  await wallet.click('Download .txt');
+  await wallet.button('Saved ✓');
+  const phraseFile = statSync(join(wallet.home, 'home', 'Downloads', 'tavro-recovery-phrase.txt'));
+  expect(phraseFile.mode & 0o777).toBe(0o600);
 
   await wallet.click('I have written it down');
   await wallet.findByText('Enter the requested words to confirm you saved your phrase.', 'p');
@@ -50,4 +74,7 @@ test('create a wallet in the window and reach home with its receive address', as
       ),
     'the receive address on the home screen',
   );
+  // An ordinary copy (no host service) reaches the desktop clipboard too.
+  await wallet.click('Copy receive address');
+  await wallet.waitFor(async () => (await clipboardText(host)) === address, 'the address on the clipboard');
 });

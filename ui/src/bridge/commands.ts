@@ -238,6 +238,8 @@ export interface BridgeCommands {
   'chat.continue': Command<None, ChatSent>;
 
   save_escrow_cert: Command<{ cert: string }, boolean>;
+  copy_secret: Command<{ text: string }, boolean>;
+  download_secret_file: Command<{ fileName: string; text: string }, string>;
 }
 
 export type CommandName = keyof BridgeCommands;
@@ -327,6 +329,8 @@ export const COMMAND_NAMES = {
   'chat.send': true,
   'chat.continue': true,
   save_escrow_cert: true,
+  copy_secret: true,
+  download_secret_file: true,
 } as const satisfies Record<CommandName, true>;
 
 export type { ConsolidateRun };

@@ -22,8 +22,8 @@ export function defaultBridge(): BridgeClient {
   return defaultClient;
 }
 
-/** Calls a host command (only `save_escrow_cert` is granted) and passes its
- *  result or failure on unchanged. */
+/** Calls a host command (`save_escrow_cert`, `copy_secret`,
+ *  `download_secret_file`) and passes its result or failure on unchanged. */
 export function invokeHost<C extends HostCommand>(
   command: C,
   args: CallArgs<C>[0],

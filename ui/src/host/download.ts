@@ -1,5 +1,9 @@
 // Saving a text the page made as a file in the user's downloads folder: the
-// window host and the development server both take the browser's download.
+// browser's download, or for a secret in the window the host's own
+// owner-only file.
+
+import type { BridgeClient } from '../bridge/client';
+import { inDesktopWindow } from './desktop-window';
 
 /** How long the temporary object link lives after the download started. */
 const RELEASE_LINK_MS = 1_000;
@@ -25,4 +29,17 @@ export function downloadTextFile(
   } finally {
     setTimeout(() => URL.revokeObjectURL(url), RELEASE_LINK_MS);
   }
+}
+
+/** Saves a secret (the recovery phrase's file) readable by the user alone:
+ *  in the window the host writes it with mode 0600; in the browser it is
+ *  the browser's download. Throws when it could not be saved. */
+export async function downloadSecretTextFile(
+  fileName: string,
+  text: string,
+  bridge: BridgeClient,
+  inWindow = inDesktopWindow(),
+): Promise<void> {
+  if (inWindow) await bridge.call('download_secret_file', { fileName, text });
+  else downloadTextFile(fileName, text);
 }

@@ -1,6 +1,8 @@
-// A link to a page outside the app (an explorer page): it opens in the
-// user's browser, never inside the wallet's window.
-import type { ReactNode } from 'react';
+// A link to a page outside the app (an explorer page, an answer's source):
+// it opens in the user's browser, never inside the wallet's window, and only
+// after the user has seen where it goes and confirmed.
+import { useState, type MouseEvent, type ReactNode } from 'react';
+import { LinkConfirmDialog } from './LinkConfirmDialog';
 
 export interface ExternalLinkProps {
   href: string;
@@ -10,10 +12,26 @@ export interface ExternalLinkProps {
 }
 
 export function ExternalLink({ href, children, className, title }: ExternalLinkProps) {
+  const [asking, setAsking] = useState(false);
+  const ask = (event: MouseEvent) => {
+    event.preventDefault();
+    setAsking(true);
+  };
   return (
-    <a href={href} target="_blank" rel="noopener noreferrer" className={className} title={title}>
-      {children}
-      <span className="visually-hidden"> (opens in your browser)</span>
-    </a>
+    <>
+      <a
+        href={href}
+        target="_blank"
+        rel="noopener noreferrer"
+        className={className}
+        title={title}
+        onClick={ask}
+        onAuxClick={ask}
+      >
+        {children}
+        <span className="visually-hidden"> (opens in your browser)</span>
+      </a>
+      {asking ? <LinkConfirmDialog href={href} onClose={() => setAsking(false)} /> : null}
+    </>
   );
 }

@@ -2,6 +2,8 @@
 // on Escape anywhere in the window and on a press on the backdrop itself.
 // Takes focus when it opens (unless a control inside already has it), keeps
 // Tab inside the panel and gives focus back to the opener when it closes.
+// Over another frame (a link's question over the chat) only the top one
+// answers the keyboard.
 
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import './widgets.css';
@@ -15,6 +17,9 @@ export interface OverlayFrameProps {
   size?: OverlaySize;
   children?: ReactNode;
 }
+
+/** Open frames' panels, the top one last. */
+const openPanels: HTMLElement[] = [];
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), ' +
@@ -35,13 +40,17 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
     // A field inside with autoFocus already holds focus; anything outside
     // (the opener, or nothing) gives it to the panel.
     if (panel.current && !(before instanceof Node && panel.current.contains(before))) panel.current.focus();
+    const mine = panel.current;
+    if (mine) openPanels.push(mine);
     const onKey = (event: KeyboardEvent) => {
+      if (openPanels.at(-1) !== mine) return;
       if (event.key === 'Escape') closeRef.current();
       else if (event.key === 'Tab' && panel.current) keepTabInside(panel.current, event);
     };
     window.addEventListener('keydown', onKey);
     return () => {
       window.removeEventListener('keydown', onKey);
+      if (mine) openPanels.splice(openPanels.indexOf(mine), 1);
       if (opener instanceof HTMLElement && opener !== document.body && opener.isConnected) {
         opener.focus();
       }

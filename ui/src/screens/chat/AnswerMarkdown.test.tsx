@@ -21,7 +21,7 @@ function dangers(root: HTMLElement): string[] {
     for (const attribute of element.attributes) {
       if (/^on/i.test(attribute.name)) found.push(`${tag}[${attribute.name}]`);
       if (['href', 'src', 'action', 'formaction', 'xlink:href'].includes(attribute.name.toLowerCase())) {
-        if (!/^(https?|ircs?|mailto|xmpp):/i.test(attribute.value)) found.push(`${tag}[${attribute.name}=${attribute.value}]`);
+        if (!/^https?:/i.test(attribute.value)) found.push(`${tag}[${attribute.name}=${attribute.value}]`);
       }
     }
   }
@@ -60,6 +60,8 @@ describe('an answer drawn from a miner', () => {
     ['<javascript:alert(1)>'],
     ['![a](javascript:alert(1))'],
     ['![a](data:image/png;base64,AAAA)'],
+    ['[a](mailto:someone@example.org)'],
+    ['[a](irc://irc.example.org/tavro)'],
   ])('drops the target of %s', (answer) => {
     const root = draw(answer);
     expect(dangers(root)).toEqual([]);
@@ -71,9 +73,6 @@ describe('an answer drawn from a miner', () => {
     ['[site](https://example.org/a?b=c)', 'https://example.org/a?b=c'],
     ['[HTTP](HTTP://EXAMPLE.ORG)', 'HTTP://EXAMPLE.ORG'],
     ['www.example.org', 'http://www.example.org'],
-    ['<mailto:someone@example.org>', 'mailto:someone@example.org'],
-    ['[chat](irc://irc.example.org/tavro)', 'irc://irc.example.org/tavro'],
-    ['[x](xmpp:someone@example.org)', 'xmpp:someone@example.org'],
     ['![chart](https://example.org/c.png)', 'https://example.org/c.png'],
   ])('keeps %s as a link opened in the browser', (answer, href) => {
     const link = draw(answer).querySelector('a')!;
@@ -136,8 +135,14 @@ describe('nesting', () => {
 describe('link targets', () => {
   it.each([
     ['https://a.example/x', 'https://a.example/x'],
-    ['mailto:a@b.example', 'mailto:a@b.example'],
-    ['IRCS://irc.example', 'IRCS://irc.example'],
+    ['HTTPS://A.EXAMPLE', 'HTTPS://A.EXAMPLE'],
+    // Schemes the window's host would not open show as text.
+    ['mailto:a@b.example', ''],
+    ['IRCS://irc.example', ''],
+    ['xmpp:someone@example.org', ''],
+    ['file:///etc/passwd', ''],
+    ['data:text/html,<b>x</b>', ''],
+    ['https://', ''],
     ['javascript:alert(1)', ''],
     ['jav&#x09;ascript:alert(1)', ''],
     ['\u0000javascript:alert(1)', ''],

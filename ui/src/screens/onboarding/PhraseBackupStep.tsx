@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useBridge } from '../../bridge';
 import { copySecretText, SECRET_CLIPBOARD_MS } from '../../host/clipboard';
-import { downloadTextFile } from '../../host/download';
+import { downloadSecretTextFile } from '../../host/download';
 import { Button } from '../../widgets/Button';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { WarningBox } from '../../widgets/WarningBox';
@@ -29,7 +29,7 @@ export function PhraseBackupStep({ words, onWritten, onCancel, cancelLabel }: Ph
   const copy = async () => {
     try {
       const lines = await bridge.call('engine.phraseLines', { words });
-      if (!(await copySecretText(lines.join('\n')))) return;
+      if (!(await copySecretText(lines.join('\n'), bridge))) return;
     } catch {
       return; // A failed copy shows nothing.
     }
@@ -42,7 +42,7 @@ export function PhraseBackupStep({ words, onWritten, onCancel, cancelLabel }: Ph
     setSaveError('');
     try {
       const text = await bridge.call('engine.recoveryPhraseFileText', { words });
-      downloadTextFile(PHRASE_FILE_NAME, text);
+      await downloadSecretTextFile(PHRASE_FILE_NAME, text, bridge);
       setSaved(true);
     } catch {
       setSaveError('Could not save the file. Write the words down instead.');

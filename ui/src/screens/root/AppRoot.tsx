@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useBridge, useEngineState, type NodeSettings } from '../../bridge';
 import { errorText } from '../../bridge/errors';
+import { clearCopiedSecret } from '../../host/clipboard';
 import { APP_VERSION } from '../../version';
 import { OnboardingFlow } from '../onboarding/OnboardingFlow';
 import { UnlockForm } from '../onboarding/UnlockForm';
@@ -65,6 +66,14 @@ export function AppRoot() {
       setLocking(false);
     }
   }, [bridge]);
+
+  // In the browser the page takes a copied phrase off the clipboard on lock
+  // (the window's host does it there).
+  const wasOpen = useRef(engine.isOpen);
+  useEffect(() => {
+    if (wasOpen.current && !engine.isOpen) void clearCopiedSecret();
+    wasOpen.current = engine.isOpen;
+  }, [engine.isOpen]);
 
   const armed = inactivityLockArmed({ screen, autoLockMinutes, isConsolidating: engine.isConsolidating });
   useInactivityLock(armed, inactivityDelayMs(autoLockMinutes), () => void lock());

@@ -67,7 +67,7 @@ export function RecoveryPhrasePanel() {
   };
 
   const copy = async () => {
-    if (words && (await copySecretText(words.join(' ')))) setCopied(true);
+    if (words && (await copySecretText(words.join(' '), bridge))) setCopied(true);
   };
 
   const alias = activeWallet?.alias;

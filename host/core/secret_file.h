@@ -1,0 +1,37 @@
+// Saving a secret the page made (the recovery phrase's .txt) in the user's
+// downloads folder, readable by the user alone.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavro::host {
+
+// The page's command: args {"fileName": <text>, "text": <text>}, result the
+// name the file was saved under.
+inline constexpr std::string_view kDownloadSecretFileCommand = "download_secret_file";
+
+// The phrase file is well under a kilobyte.
+inline constexpr size_t kMaxSecretFileBytes = 16 * 1024;
+
+struct SecretFileRequest {
+  std::string fileName;
+  std::string text;
+};
+
+// Reads a download_secret_file request; throws tavro::Error with the page's
+// message for a missing or mistyped argument or a text over the limit.
+SecretFileRequest secretFileRequest(const nlohmann::json& args);
+
+// Creates a new file for `suggestedName` in `folder` (see uniqueDownloadPath;
+// never an existing file or a link) with mode 0600 whatever the umask, writes
+// `text` and syncs it. Returns its path; throws tavro::Error "Could not save
+// the file." on any failure, leaving no partial file behind.
+std::filesystem::path writeOwnerOnlyFile(const std::filesystem::path& folder, std::string_view suggestedName,
+                                         std::string_view text);
+
+}  // namespace tavro::host
