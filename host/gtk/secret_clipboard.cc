@@ -20,10 +20,7 @@ constexpr char kPasswordHintValue[] = "secret";
 SecretClipboard::SecretClipboard(std::chrono::milliseconds lifetime)
     : lifetime_(lifetime), clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)) {}
 
-SecretClipboard::~SecretClipboard() {
-  clear();
-  if (timer_ != 0) g_source_remove(timer_);
-}
+SecretClipboard::~SecretClipboard() { clear(); }
 
 void SecretClipboard::copy(std::string text) {
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);

@@ -133,6 +133,17 @@ test.describe('chat', () => {
     await expectAccessible(page, 'chat, answer with web sources');
     await saveScreens(page, 'chat-web-sources', sources);
 
+    // A source opens nothing until confirmed; Escape closes the question only.
+    const source = sources.getByRole('link').first();
+    const origin = new URL((await source.getAttribute('href'))!).origin;
+    await source.click();
+    const question = page.getByRole('dialog', { name: 'Open link' });
+    await expect(question.getByText(/^Open .* in your browser\?$/)).toContainText(`Open ${origin}/`);
+    await expectAccessible(page, 'chat, a source link asks first');
+    await page.keyboard.press('Escape');
+    await expect(question).toHaveCount(0);
+    await expect(sources).toBeVisible();
+
     // The mode is stored: it is still "on" when the chat opens again.
     await chat.close.click();
     const again = await openChat(page);

@@ -140,11 +140,15 @@ test('a funded wallet: balance and pending line, received rows by kind, filter, 
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(newest);
   await expect(copy).toHaveText('copy', { timeout: 3_000 });
 
-  // The explorer page opens outside the app.
-  const [explorer] = await Promise.all([
-    page.waitForEvent('popup'),
-    rows(received).first().getByRole('link').click(),
-  ]);
+  // The explorer page opens outside the app, once the user has seen where.
+  await rows(received).first().getByRole('link').click();
+  const question = page.getByRole('dialog', { name: 'Open link' });
+  await expect(question.getByText(`Open ${devnet.webOrigin}/… in your browser?`)).toBeVisible();
+  await expect(question.getByLabel('Whole address')).toHaveText(`${devnet.webOrigin}/tx/${newest}`);
+  await expectAccessible(page, 'open link question');
+  await saveScreens(page, 'overview-open-link', question);
+  const [explorer] = await Promise.all([page.waitForEvent('popup'), question.getByRole('link', { name: 'Open' }).click()]);
+  await expect(question).toHaveCount(0);
   await explorer.waitForLoadState();
   expect(explorer.url()).toBe(`${devnet.webOrigin}/tx/${newest}`);
   await explorer.close();
