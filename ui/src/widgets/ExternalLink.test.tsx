@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { openLinkQuestion } from '../host/outside-link';
 import { AnswerMarkdown } from '../screens/chat/AnswerMarkdown';
@@ -28,7 +28,7 @@ describe('a link in an answer', () => {
   it('opens nothing until the user confirms, and Cancel leaves it closed', () => {
     const link = linkIn('[the docs](https://docs.example.org/guide)');
     const click = new MouseEvent('click', { bubbles: true, cancelable: true });
-    link.dispatchEvent(click);
+    act(() => void link.dispatchEvent(click));
     expect(click.defaultPrevented).toBe(true);
     const dialog = screen.getByRole('dialog', { name: 'Open link' });
     expect(dialog.textContent).toContain('Open https://docs.example.org/… in your browser?');
@@ -42,7 +42,7 @@ describe('a link in an answer', () => {
   it('asks for a middle click too', () => {
     const link = linkIn('<https://example.org/x>');
     const middle = new MouseEvent('auxclick', { bubbles: true, cancelable: true, button: 1 });
-    link.dispatchEvent(middle);
+    act(() => void link.dispatchEvent(middle));
     expect(middle.defaultPrevented).toBe(true);
     expect(screen.getByRole('dialog', { name: 'Open link' })).toBeTruthy();
   });

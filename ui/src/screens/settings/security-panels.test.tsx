@@ -29,7 +29,10 @@ beforeEach(() => {
   clipboard = [];
   Object.defineProperty(navigator, 'clipboard', {
     configurable: true,
-    value: { writeText: async (text: string) => void clipboard.push(text) },
+    value: {
+      writeText: async (text: string) => void clipboard.push(text),
+      readText: async () => clipboard.at(-1) ?? '',
+    },
   });
 });
 
