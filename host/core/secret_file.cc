@@ -12,8 +12,6 @@
 namespace tavro::host {
 namespace {
 
-constexpr char kSaveFailed[] = "Could not save the file.";
-
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -32,7 +30,7 @@ SecretFileRequest secretFileRequest(const nlohmann::json& args) {
     throw Error("missing text arguments \"fileName\" and \"text\"");
   }
   SecretFileRequest request{args["fileName"].get<std::string>(), args["text"].get<std::string>()};
-  if (request.text.size() > kMaxSecretFileBytes) throw Error(kSaveFailed);
+  if (request.text.size() > kMaxSecretFileBytes) throw Error(kSecretFileSaveFailed);
   return request;
 }
 
@@ -44,15 +42,15 @@ std::filesystem::path writeOwnerOnlyFile(const std::filesystem::path& folder, st
     const std::filesystem::path path = uniqueDownloadPath(folder, suggestedName);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) throw Error(kSaveFailed);
+    if (fd < 0) throw Error(kSecretFileSaveFailed);
     // The umask can only take bits away; this makes sure of the rest.
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (written && closed) return path;
     ::unlink(path.c_str());
-    throw Error(kSaveFailed);
+    throw Error(kSecretFileSaveFailed);
   }
-  throw Error(kSaveFailed);
+  throw Error(kSecretFileSaveFailed);
 }
 
 }  // namespace tavro::host

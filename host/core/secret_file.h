@@ -15,6 +15,9 @@ namespace tavro::host {
 // name the file was saved under.
 inline constexpr std::string_view kDownloadSecretFileCommand = "download_secret_file";
 
+// What the page is told when the file could not be saved.
+inline constexpr char kSecretFileSaveFailed[] = "Could not save the file.";
+
 // The phrase file is well under a kilobyte.
 inline constexpr size_t kMaxSecretFileBytes = 16 * 1024;
 
@@ -23,14 +26,14 @@ struct SecretFileRequest {
   std::string text;
 };
 
-// Reads a download_secret_file request; throws tavro::Error with the page's
-// message for a missing or mistyped argument or a text over the limit.
+// Reads a download_secret_file request; throws tavro::Error for a missing or
+// mistyped argument, and kSecretFileSaveFailed for a text over the limit.
 SecretFileRequest secretFileRequest(const nlohmann::json& args);
 
 // Creates a new file for `suggestedName` in `folder` (see uniqueDownloadPath;
 // never an existing file or a link) with mode 0600 whatever the umask, writes
-// `text` and syncs it. Returns its path; throws tavro::Error "Could not save
-// the file." on any failure, leaving no partial file behind.
+// `text` and syncs it. Returns its path; throws tavro::Error
+// kSecretFileSaveFailed on any failure, leaving no partial file behind.
 std::filesystem::path writeOwnerOnlyFile(const std::filesystem::path& folder, std::string_view suggestedName,
                                          std::string_view text);
 

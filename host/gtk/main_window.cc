@@ -74,6 +74,8 @@ Bridge::HostCommand makeDownloadSecretFileCommand() {
       resolve(saved.filename().string());
     } catch (const Error& error) {
       reject(error.what());
+    } catch (const std::exception&) {
+      reject(kSecretFileSaveFailed);
     }
   };
 }
