@@ -68,6 +68,7 @@ export function chatState(over: Partial<ChatState> = {}): ChatState {
     sending: false,
     searching: false,
     errorLine: null,
+    historyNotice: null,
     webMode: 'auto',
     relayHost: 'search.tavro.example',
     explorerBase: 'https://explorer.devnet.example',
