@@ -216,6 +216,7 @@ void ChatSession::close() {
   sending_ = false;
   searching_ = false;
   errorLine_.reset();
+  historyNotice_.reset();
   tick_.reset();
   changed();
 }
