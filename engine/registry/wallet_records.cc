@@ -107,8 +107,6 @@ bool writeJson(KeyValueStore& store, std::string_view key, const json& value) {
   }
 }
 
-}  // namespace
-
 // The text members of `value`; `complete` tells whether it was exactly an
 // object of texts.
 StringMap textMembers(const json& value, bool& complete) {
@@ -124,6 +122,8 @@ StringMap textMembers(const json& value, bool& complete) {
   }
   return map;
 }
+
+}  // namespace
 
 StringMap readStringMap(KeyValueStore& store, std::string_view key) {
   try {

@@ -95,7 +95,7 @@ export function balanceTooLow(matureTavi: string, tier: ChatTier | undefined): b
 }
 
 export interface ChatWarning {
-  key: 'key' | 'activation' | 'miners' | 'balance' | 'error';
+  key: 'key' | 'history' | 'activation' | 'miners' | 'balance' | 'error';
   text: string;
   /** The session's error line is announced as an alert; the others are
    *  standing conditions. */
