@@ -145,18 +145,23 @@ async function transaction(id) {
 }
 
 // Every transaction on chain that spent the wallet's coins, found by walking
-// back from the coins it holds now through the inputs of each transaction
-// until the funding ones; with what each cost the wallet.
-async function walletTransactionsOnChain(server, address) {
+// back from the coins it holds now (and from the activity's entries, for a
+// payment that left no change) through the inputs of each transaction until
+// the funding ones; with what each cost the wallet.
+async function walletTransactionsOnChain(server, address, listed) {
   const report = await server.call('engine.diagnose');
   const coins = report.entriesDump;
   const held = coins.reduce((sum, coin) => sum + BigInt(coin.amount), 0n);
   const seen = new Map();
-  const frontier = [...new Set(coins.map((coin) => coin.outTxId))];
+  const frontier = [...new Set([...coins.map((coin) => coin.outTxId), ...listed])];
   while (frontier.length > 0) {
     const id = frontier.pop();
     if (seen.has(id)) continue;
-    const tx = await transaction(id);
+    const tx = await transaction(id).catch(() => null);
+    if (tx === null) {
+      seen.set(id, null); // listed but never on chain
+      continue;
+    }
     if (tx.payload_type === 'funding' || tx.payload_type === 'coinbase') {
       seen.set(id, null);
       continue;
@@ -178,7 +183,8 @@ const figures = { consolidate: { kills: 0, opened: 0, onChain: 0 }, chat: { kill
 
 async function checkAfterRestart(phase, server, address) {
   figures[phase].opened += 1;
-  const { held, transactions } = await walletTransactionsOnChain(server, address);
+  const listed = (await server.call('engine.history', { limit: 200 })).map((entry) => entry.id);
+  const { held, transactions } = await walletTransactionsOnChain(server, address, listed);
   const cost = [...transactions.values()].reduce((sum, tx) => sum + tx.cost, 0n);
   const problems = [];
   if (held !== funded - cost) problems.push(`coins ${held} ≠ funded ${funded} − spent ${cost}`);
@@ -193,7 +199,6 @@ async function checkAfterRestart(phase, server, address) {
     const state = await server.call('engine.getState');
     problems.push(`balance ${state.balance.mature}+${state.balance.pending} ≠ coins ${held}`);
   }
-  const listed = (await server.call('engine.history', { limit: 200 })).map((entry) => entry.id);
   const missing = [...transactions.keys()].filter((id) => !listed.includes(id));
   if (missing.length > 0) problems.push(`activity misses ${missing.length} of ${transactions.size} on-chain transactions`);
 
