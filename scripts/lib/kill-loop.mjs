@@ -131,9 +131,12 @@ async function restartAndOpen() {
   await server.call('engine.init');
   await server.call('engine.setNode', { settings: { url: rpcUrl, networkId: 'devnet' } });
   await server.call('engine.open', { password });
+  let last;
   await waitFor('a connected, synced wallet', async () => {
-    const state = await server.call('engine.getState');
-    return state.conn === 'connected' && state.synced && state.gotBalanceEvent;
+    last = await server.call('engine.getState');
+    return last.conn === 'connected' && last.synced;
+  }).catch((error) => {
+    throw new Error(`${error.message} (conn ${last?.conn}, synced ${last?.synced}, open ${last?.isOpen})`);
   });
   return server;
 }
