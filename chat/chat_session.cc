@@ -68,7 +68,8 @@ json messageJson(const ChatMessage& m) {
     for (const ChatSource& source : *m.sources) sources.push_back({{"title", source.title}, {"url", source.url}});
   }
   std::optional<std::string> answer;
-  if (m.answer) answer = correctTicker(*m.answer);
+  // Answers stored before the cap are cut for the screen as well.
+  if (m.answer) answer = correctTicker(capAnswer(*m.answer));
   return {{"id", m.id},
           {"question", m.question},
           {"model", m.model},
@@ -97,22 +98,31 @@ asio::awaitable<std::optional<json>> infoOrNone(std::shared_ptr<ChatExplorer> ex
   }
 }
 
+json conversationSummary(const ChatConversation& conversation) {
+  return {{"id", conversation.id},
+          {"title", conversation.title},
+          {"createdAt", conversation.createdAt},
+          {"updatedAt", conversation.updatedAt}};
+}
+
+// The sidebar's list, most recently updated first: no messages, so a push
+// stays small however many conversations are kept.
 json conversationsSnapshot(const ChatList& list) {
   std::vector<const ChatConversation*> ordered;
   for (const ChatConversation& conversation : list) ordered.push_back(&conversation);
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const ChatConversation* a, const ChatConversation* b) { return a->updatedAt > b->updatedAt; });
   json conversations = json::array();
-  for (const ChatConversation* conversation : ordered) {
-    json messages = json::array();
-    for (const ChatMessage& message : conversation->messages) messages.push_back(messageJson(message));
-    conversations.push_back({{"id", conversation->id},
-                             {"title", conversation->title},
-                             {"createdAt", conversation->createdAt},
-                             {"updatedAt", conversation->updatedAt},
-                             {"messages", std::move(messages)}});
-  }
+  for (const ChatConversation* conversation : ordered) conversations.push_back(conversationSummary(*conversation));
   return conversations;
+}
+
+json conversationSnapshot(const ChatConversation& conversation) {
+  json messages = json::array();
+  for (const ChatMessage& message : conversation.messages) messages.push_back(messageJson(message));
+  json shown = conversationSummary(conversation);
+  shown["messages"] = std::move(messages);
+  return shown;
 }
 
 }  // namespace
@@ -206,6 +216,7 @@ void ChatSession::close() {
   keyError_.reset();
   list_.clear();
   conversationsJson_.reset();
+  selectedJson_.reset();
   loaded_ = false;
   selected_.reset();
   sending_ = false;
@@ -271,6 +282,7 @@ void ChatSession::refreshKey() {
   ++keyEpoch_;
   list_.clear();
   conversationsJson_.reset();
+  selectedJson_.reset();
   selected_.reset();
   loaded_ = false;
   if (!key_) return;
@@ -288,6 +300,7 @@ asio::awaitable<void> ChatSession::loadList(uint64_t keyEpoch) {
 
 void ChatSession::listChanged() {
   conversationsJson_.reset();
+  selectedJson_.reset();
   changed();
   if (loaded_ && key_) {
     asio::co_spawn(setup_.executor, saveList(key_->address, key_->privateKeyHex, list_), asio::detached);
@@ -308,6 +321,11 @@ asio::awaitable<void> ChatSession::saveList(std::string address, sdk::SecretStri
     errorLine_ = kStoreRefused;
     changed();
   }
+}
+
+const ChatConversation* ChatSession::findConversation(const std::string& id) const {
+  auto it = std::find_if(list_.begin(), list_.end(), [&](const ChatConversation& c) { return c.id == id; });
+  return it == list_.end() ? nullptr : &*it;
 }
 
 ChatConversation* ChatSession::findConversation(const std::string& id) {
@@ -471,7 +489,7 @@ asio::awaitable<void> ChatSession::pollPass() {
     if (outcome.kind == PollOutcome::Kind::Waiting) continue;
     if (outcome.kind == PollOutcome::Kind::Answered) {
       message->status = kStatusAnswered;
-      message->answer = std::move(outcome.answer);
+      message->answer = capAnswer(std::move(outcome.answer));
       message->responder = std::move(outcome.responder);
       message->answeredAt = now;
     } else {
@@ -680,6 +698,10 @@ asio::awaitable<void> ChatSession::storeSent(std::shared_ptr<SendContext> contex
 json ChatSession::snapshot() const {
   if (!open_) return nullptr;
   if (!conversationsJson_) conversationsJson_ = conversationsSnapshot(list_);
+  if (!selectedJson_ || selectedJson_->first != selected_) {
+    const ChatConversation* shown = selected_ ? findConversation(*selected_) : nullptr;
+    selectedJson_.emplace(selected_, shown ? conversationSnapshot(*shown) : json(nullptr));
+  }
   json tiers = json::array();
   for (size_t tier = 0; tier < kChatTierCount; ++tier) {
     const inference::InferenceModel& model = chatTierModel(tier);
@@ -704,6 +726,7 @@ json ChatSession::snapshot() const {
           {"loaded", loaded_},
           {"conversations", *conversationsJson_},
           {"selectedId", optionalJson(selected_)},
+          {"selected", selectedJson_->second},
           {"tier", tier_},
           {"tierPicked", tierPicked_},
           {"tiers", std::move(tiers)},

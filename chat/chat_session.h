@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "chat/chat_engine.h"
 #include "chat/chat_explorer.h"
@@ -89,6 +90,8 @@ class ChatSession {
   boost::asio::awaitable<void> pollPass();
 
   // The snapshot's `chat` member: null while closed. Never a seed or key.
+  // `conversations` lists every conversation without its messages;
+  // `selected` is the selected one with them (null when none is).
   nlohmann::json snapshot() const;
 
   // For tests: the conversations as they are held.
@@ -121,6 +124,7 @@ class ChatSession {
   std::optional<size_t> tierMiners(size_t tier) const;
   bool anyPending() const;
   ChatConversation* findConversation(const std::string& id);
+  const ChatConversation* findConversation(const std::string& id) const;
   void setExplorerFor(const ChatEngineStatus& status);
   void changed() { setup_.engine->emitChange(); }
 
@@ -156,6 +160,8 @@ class ChatSession {
   // changes: every other change (the engine's balance and DAA score, the
   // poll tick, sending) pushes a snapshot too.
   mutable std::optional<nlohmann::json> conversationsJson_;
+  // The selected conversation with its messages, and whose it is.
+  mutable std::optional<std::pair<std::optional<std::string>, nlohmann::json>> selectedJson_;
 };
 
 }  // namespace tavro::chat

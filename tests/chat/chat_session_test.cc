@@ -10,7 +10,9 @@
 
 #include <map>
 
+#include "chat/answer_text.h"
 #include "chat/chat_session.h"
+#include "chat/chat_store.h"
 #include "chat/chat_worker.h"
 #include "inference/hex_text.h"
 #include "inference/sealed_envelope.h"
@@ -153,7 +155,7 @@ TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAns
   const ChatSent sent = run(session->send("  What is the block time of this network?  "));
   json chat = session->snapshot();
   ASSERT_EQ(chat["conversations"].size(), 1u);
-  const json message = chat["conversations"][0]["messages"][0];
+  const json message = chat["selected"]["messages"][0];
   EXPECT_EQ(chat["selectedId"], sent.conversationId);
   EXPECT_EQ(message["status"], "pending");
   EXPECT_EQ(message["question"], "What is the block time of this network?");
@@ -173,7 +175,7 @@ TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAns
                                                          {"body", answerFor(sent.txId, "About one second, paid in T-V-O.")}}}}};
   now += 5'000;
   run(session->pollPass());
-  const json answered = session->snapshot()["conversations"][0]["messages"][0];
+  const json answered = session->snapshot()["selected"]["messages"][0];
   EXPECT_EQ(answered["status"], "answered");
   EXPECT_EQ(answered["answer"], "About one second, paid in TVO.");
   EXPECT_EQ(answered["responder"], kMinerKey);
@@ -182,7 +184,7 @@ TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAns
   session->close();
   EXPECT_TRUE(session->snapshot().is_null());
   openLoaded();
-  EXPECT_EQ(session->snapshot()["conversations"][0]["messages"][0]["status"], "answered");
+  EXPECT_EQ(session->snapshot()["selected"]["messages"][0]["status"], "answered");
 }
 
 TEST_F(ChatSessionTest, RefusalsAndFailuresLandInTheErrorLine) {
@@ -244,7 +246,7 @@ TEST_F(ChatSessionTest, AMessageWithoutAResponseFailsFifteenMinutesAfterItWasSen
   run(session->send("anyone there?"));
   now += 900'001;
   run(session->pollPass());
-  const json message = session->snapshot()["conversations"][0]["messages"][0];
+  const json message = session->snapshot()["selected"]["messages"][0];
   EXPECT_EQ(message["status"], "failed");
   EXPECT_EQ(message["error"], "No miner answered in time.");
 }
@@ -275,6 +277,53 @@ TEST_F(ChatSessionTest, TheTierFollowsTheMinersUntilPickedAndALockClosesTheChat)
   engine.state.open = false;
   engine.emitChange();
   settle([&] { return session->snapshot().is_null(); });
+}
+
+TEST_F(ChatSessionTest, APushCarriesTheSelectedConversationOnlyHoweverManyAreKept) {
+  // 1,000 kept conversations of a question and a 20 KB answer each.
+  ChatList list;
+  for (int c = 0; c < 1'000; ++c) {
+    ChatMessage message;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016x", c);
+    message.id = std::string(48, 'c') + hex;
+    message.question = "Question number " + std::to_string(c);
+    message.status = kStatusAnswered;
+    message.answer = std::string(20 * 1024, 'a');
+    list.push_back({hex, "Title " + std::to_string(c), c, 1'000 + c, {message}});
+  }
+  saveChats(store, "tavrotest:chat", kChatPrivateKey, list);
+  openLoaded();
+
+  json chat = session->snapshot();
+  EXPECT_EQ(chat["conversations"].size(), 1'000u);
+  EXPECT_FALSE(chat["conversations"][0].contains("messages"));
+  EXPECT_LT(json{{"event", "state"}, {"state", {{"chat", chat}}}}.dump().size(), 64u * 1024);
+  EXPECT_EQ(chat["selected"]["id"], chat["selectedId"]);
+  ASSERT_EQ(chat["selected"]["messages"].size(), 1u);
+
+  session->select("0000000000000007");
+  chat = session->snapshot();
+  EXPECT_EQ(chat["selected"]["id"], "0000000000000007");
+  EXPECT_EQ(chat["selected"]["messages"][0]["question"], "Question number 7");
+  session->newChat();
+  EXPECT_TRUE(session->snapshot()["selected"].is_null());
+}
+
+TEST_F(ChatSessionTest, AnAnswerTooLongToKeepIsStoredCut) {
+  openLoaded();
+  const ChatSent sent = run(session->send("say a lot"));
+  const std::string flood(8 * 1024 * 1024, 'w');
+  explorer->results[sent.txId] = {{"sealed_responses", {{{"responder_pubkey", kMinerKey},
+                                                         {"body", answerFor(sent.txId, flood)}}}}};
+  now += 5'000;
+  run(session->pollPass());
+  const json message = session->snapshot()["selected"]["messages"][0];
+  EXPECT_EQ(message["status"], "answered");
+  const std::string shown = message["answer"];
+  EXPECT_LE(shown.size(), kMaxAnswerBytes);
+  EXPECT_TRUE(shown.ends_with(kAnswerCutNote));
+  EXPECT_EQ(*session->conversations()[0].messages[0].answer, shown) << "the list as kept is cut too";
 }
 
 }  // namespace

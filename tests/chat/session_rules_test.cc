@@ -180,5 +180,37 @@ TEST(AnswerText, LooksCutAndDurations) {
   for (const auto& [ms, text] : durations) EXPECT_EQ(durationText(ms), text) << ms;
 }
 
+TEST(AnswerText, AnAnswerTooLongToKeepIsCutAtACleanPlaceWithANote) {
+  const std::string note = kAnswerCutNote;
+  EXPECT_EQ(capAnswer("short"), "short");
+  const std::string exact(kMaxAnswerBytes, 'x');
+  EXPECT_EQ(capAnswer(exact), exact) << "an answer at the limit is whole";
+
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string keptEnd;  // how the kept part ends, before the note
+  };
+  std::string rows;
+  while (rows.size() < kMaxAnswerBytes + 10) rows += "| 1 | two |\n";
+  // A four-byte character straddling every cut place, no line end at all.
+  std::string wide;
+  while (wide.size() < 8 * 1024 * 1024) wide += "\xF0\x9F\x98\x80";
+  const std::vector<Case> cases = {
+      {"table rows", rows, "| 1 | two |"},
+      {"8 MB of one four-byte character", wide, "\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    const std::string kept = capAnswer(c.answer);
+    EXPECT_LE(kept.size(), kMaxAnswerBytes) << c.name;
+    EXPECT_GT(kept.size(), kMaxAnswerBytes - 8 * 1024) << c.name;
+    ASSERT_TRUE(kept.ends_with(note)) << c.name;
+    const std::string body = kept.substr(0, kept.size() - note.size());
+    EXPECT_TRUE(body.ends_with(c.keptEnd)) << c.name;
+    EXPECT_EQ(c.answer.compare(0, body.size(), body), 0) << c.name << ": the kept part is the answer's start";
+    EXPECT_EQ(capAnswer(kept), kept) << c.name << ": keeping it again changes nothing";
+  }
+}
+
 }  // namespace
 }  // namespace tavro::chat

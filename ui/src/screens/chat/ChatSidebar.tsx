@@ -3,13 +3,13 @@
 // the balance that pays for messages.
 
 import { useRef } from 'react';
-import type { ChatConversation } from '../../bridge';
+import type { ChatConversationSummary } from '../../bridge';
 import { Button } from '../../widgets/Button';
 import { ConversationEntry } from './ConversationEntry';
 import { tvoText } from './chat-texts';
 
 export interface ChatSidebarProps {
-  conversations: ChatConversation[];
+  conversations: ChatConversationSummary[];
   selectedId: string | null;
   address: string | null;
   matureTavi: string;
