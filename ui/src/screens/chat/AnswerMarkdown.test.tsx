@@ -1,7 +1,6 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { AnswerMarkdown } from './AnswerMarkdown';
-import { nestingDepth } from './nesting-depth';
 import { safeLinkTarget } from './safe-link';
 
 afterEach(cleanup);
@@ -112,23 +111,25 @@ describe('an answer drawn from a miner', () => {
 });
 
 describe('nesting', () => {
-  it('formats nesting up to 32 levels and shows deeper answers as plain text', () => {
-    const nested = (depth: number) => Array.from({ length: depth }, (_, i) => `${'  '.repeat(i)}- l${i}`).join('\n');
-    expect(draw(nested(33)).querySelectorAll('ul')).toHaveLength(33);
-    const deep = draw(`${nested(34)}\n\n**kept**`);
-    expect(deep.querySelector('ul')).toBeNull();
-    expect(deep.textContent).toContain('**kept**');
+  const nested = (depth: number) => Array.from({ length: depth }, (_, i) => `${'  '.repeat(i)}- l${i}`).join('\n');
+
+  it.each([
+    ['lists nested 32 deep', nested(32), 32],
+    ['list markers on one line', `${'- '.repeat(32)}x`, 32],
+    ['numbered markers on one line', `${'1. '.repeat(32)}x`, 32],
+  ])('formats %s', (_case, text, lists) => {
+    expect(draw(text).querySelectorAll('ul, ol')).toHaveLength(lists);
   });
 
   it.each([
-    ['plain prose', 'One line.\nTwo lines.', 0],
-    ['a quote in a quote', '> > quoted', 2],
-    ['indented list', '- a\n    - b\n        - c', 4],
-    ['tab indentation', '\t\t- x', 4],
-    ['code inside a fence is not counted', '```\n' + ' '.repeat(200) + 'x\n```\nafter', 0],
-    ['an unclosed fence hides the rest', '```\n' + '>'.repeat(99), 0],
-  ])('%s', (_case, text, depth) => {
-    expect(nestingDepth(text)).toBe(depth);
+    ['lists nested 33 deep', `${nested(33)}\n\n**kept**`],
+    ['3,200 list markers on one line', `${'- '.repeat(3200)}**kept**`],
+    ['3,200 numbered markers on one line', `${'1. '.repeat(3200)}**kept**`],
+    ['a link inside a 500-deep quote', `${'> '.repeat(500)}[**kept**](https://example.org)`],
+  ])('shows %s as plain text', (_case, text) => {
+    const root = draw(text);
+    expect(root.querySelector('ul, ol, blockquote, a')).toBeNull();
+    expect(root.textContent).toContain('**kept**');
   });
 });
 
