@@ -15,6 +15,7 @@
 #include "chat/prompt_materials.h"
 #include "chat/text_units.h"
 #include "engine/services/http_client.h"
+#include "engine/support/messages.h"
 #include "inference/hex_text.h"
 #include "inference/models.h"
 #include "inference/recipients.h"
@@ -152,7 +153,7 @@ engine::SealCallback ChatSession::sealStep(std::shared_ptr<SendContext> context,
   return [context, materials, keys, message, exchanges, tier, continuation, reward = model.flatRewardTavi,
           modelIdHex = std::string(model.modelIdHex)](
              std::vector<engine::SealOutpoint> outpoints) -> asio::awaitable<std::string> {
-    if (outpoints.empty()) throw Error("No spendable UTXOs found.");
+    if (outpoints.empty()) throw engine::EngineError(engine::kNoSpendableCoins);
     const inference::RequestSeed seed =
         inference::requestSeedFromOutpoint(outpoints.front().transactionId, outpoints.front().index);
     std::vector<std::string> recipients = inference::selectRecipients(seed, keys.cohort, keys.window);
@@ -274,6 +275,7 @@ void ChatSession::refreshKey() {
     next = setup_.engine->chatKey();
   } catch (const std::exception& e) {
     keyError_ = e.what();
+    keyErrorKind_ = engine::kindOf(e);
   }
   const bool same = next && key_ && next->address == key_->address &&
                     next->privateKeyHex.view() == key_->privateKeyHex.view();
@@ -336,7 +338,7 @@ ChatConversation* ChatSession::findConversation(const std::string& id) {
 // --- screen actions ---
 
 void ChatSession::select(const std::string& conversationId) {
-  if (!findConversation(conversationId)) throw Error("This conversation is not in this wallet.");
+  if (!findConversation(conversationId)) throw engine::EngineError(engine::kConversationNotHere);
   selected_ = conversationId;
   errorLine_.reset();
   changed();
@@ -356,7 +358,9 @@ void ChatSession::deleteConversation(const std::string& conversationId) {
 }
 
 void ChatSession::setTier(int64_t tier) {
-  if (tier < 0 || tier >= static_cast<int64_t>(kChatTierCount)) throw Error("There is no model tier " + std::to_string(tier) + ".");
+  if (tier < 0 || tier >= static_cast<int64_t>(kChatTierCount)) {
+    throw engine::EngineError(engine::ErrorKind::InvalidInput, "There is no model tier " + std::to_string(tier) + ".");
+  }
   tier_ = static_cast<size_t>(tier);
   tierPicked_ = true;
   changed();
@@ -525,7 +529,7 @@ asio::awaitable<json> ChatSession::fetchProvidersForSend(ChatExplorer& explorer,
 }
 
 asio::awaitable<ChatSent> ChatSession::sendMessage(std::string message, std::string typed, bool continuation) {
-  if (!open_) throw Error("The chat is not open.");
+  if (!open_) throw engine::EngineError(engine::kChatNotOpen);
   const size_t tier = tier_;
   const std::string modelName = modelDisplayName(CHAT_TIER_MODELS[tier]);
   const sdk::Tavi cost = chatMessageCost(tier);
@@ -533,6 +537,7 @@ asio::awaitable<ChatSent> ChatSession::sendMessage(std::string message, std::str
   SendReadiness readiness;
   readiness.hasKey = key_.has_value();
   readiness.keyError = keyError_;
+  readiness.keyErrorKind = keyErrorKind_;
   readiness.message = message;
   readiness.sending = sending_;
   readiness.networkId = status.networkId;
@@ -542,12 +547,12 @@ asio::awaitable<ChatSent> ChatSession::sendMessage(std::string message, std::str
   readiness.matureTavi = status.matureTavi;
   readiness.costTavi = cost;
   readiness.continuation = continuation;
-  if (std::optional<std::string> refusal = sendRefusal(readiness)) {
+  if (std::optional<engine::EngineError> refusal = sendRefusal(readiness)) {
     if (!sending_) {
-      errorLine_ = *refusal;
+      errorLine_ = refusal->what();
       changed();
     }
-    throw Error(*refusal);
+    throw *refusal;
   }
 
   sending_ = true;
@@ -603,11 +608,16 @@ asio::awaitable<ChatSent> ChatSession::submitMessage(std::shared_ptr<SendContext
     changed();
   }
   std::optional<TierRecipients> keys = recipientsForSend(cohortCache_, providers, tier, fetchedAt);
-  if (!keys) throw Error("No miner is serving " + modelName + " right now. Nothing has been sent.");
+  if (!keys) {
+    throw engine::EngineError(engine::ErrorKind::NotFound,
+                              "No miner is serving " + modelName + " right now. Nothing has been sent.");
+  }
   const size_t limit = promptByteBudget(tier) - kMessageSlackBytes;
   if (message.size() > limit) {
-    throw Error("This message is too long for " + modelName + ": " + std::to_string(message.size()) +
-                " bytes, about " + std::to_string(limit) + " fit in its context. Nothing has been sent.");
+    throw engine::EngineError(engine::ErrorKind::InvalidInput,
+                              "This message is too long for " + modelName + ": " + std::to_string(message.size()) +
+                                  " bytes, about " + std::to_string(limit) + " fit in its context. Nothing has "
+                                  "been sent.");
   }
 
   ChatPromptMaterialsSetup materialsSetup;

@@ -139,6 +139,7 @@ class ChatSession {
 
   std::optional<ChatIdentity> key_;
   std::optional<std::string> keyError_;
+  engine::ErrorKind keyErrorKind_ = engine::ErrorKind::Locked;
   uint64_t keyEpoch_ = 0;  // bumped by every key change: stale loads are dropped
   ChatList list_;
   bool loaded_ = false;

@@ -35,31 +35,46 @@ TEST(SendReadinessRules, RefusalsInOrderAndTheBalanceMustExceedTheCost) {
     const char* name;
     std::function<void(SendReadiness&)> change;
     std::optional<std::string> refusal;
+    engine::ErrorKind kind = engine::ErrorKind::Failed;
   };
   const std::vector<Case> cases = {
       {"ready", [](SendReadiness&) {}, std::nullopt},
-      {"no key: the key error", [](SendReadiness& r) { r.hasKey = false; r.keyError = "No recovery phrase is stored for this wallet."; },
-       "No recovery phrase is stored for this wallet."},
-      {"blank message", [](SendReadiness& r) { r.message = " \n\t"; }, "Type a message first."},
+      {"no key: the key error with its kind",
+       [](SendReadiness& r) {
+         r.hasKey = false;
+         r.keyError = "No recovery phrase is stored for this wallet.";
+         r.keyErrorKind = engine::ErrorKind::NotFound;
+       },
+       "No recovery phrase is stored for this wallet.", engine::ErrorKind::NotFound},
+      {"no key, no reason: locked", [](SendReadiness& r) { r.hasKey = false; }, "Wallet is locked.",
+       engine::ErrorKind::Locked},
+      {"blank message", [](SendReadiness& r) { r.message = " \n\t"; }, "Type a message first.",
+       engine::ErrorKind::InvalidInput},
       {"a send under way", [](SendReadiness& r) { r.sending = true; },
-       "Another transaction is already in progress. Please wait."},
+       "Another transaction is already in progress. Please wait.", engine::ErrorKind::Busy},
       {"before activation", [](SendReadiness& r) { r.nodeDaa = 5'999; },
        "Private inference activates at DAA 6,000 (now 5,999)."},
       {"other network never activates", [](SendReadiness& r) { r.networkId = "simnet"; r.nodeDaa = 12; },
        "Private inference activates at DAA 9,007,199,254,740,991 (now 12)."},
       {"miners unknown", [](SendReadiness& r) { r.tierMiners.reset(); },
-       "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment."},
+       "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment.",
+       engine::ErrorKind::NotFound},
       {"no miner", [](SendReadiness& r) { r.tierMiners = 0; },
-       "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment."},
+       "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment.",
+       engine::ErrorKind::NotFound},
       {"balance equal to the cost", [](SendReadiness& r) { r.matureTavi = 230'000'000; },
-       "Balance too low: a message costs 2.3 TVO."},
+       "Balance too low: a message costs 2.3 TVO.", engine::ErrorKind::InvalidInput},
       {"a continuation does not look at the balance",
        [](SendReadiness& r) { r.matureTavi = 0; r.continuation = true; }, std::nullopt},
   };
   for (const Case& c : cases) {
     SendReadiness r = ready();
     c.change(r);
-    EXPECT_EQ(sendRefusal(r), c.refusal) << c.name;
+    const std::optional<engine::EngineError> refusal = sendRefusal(r);
+    ASSERT_EQ(refusal.has_value(), c.refusal.has_value()) << c.name;
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->what(), *c.refusal) << c.name;
+    EXPECT_EQ(refusal->kind(), c.kind) << c.name;
   }
 }
 
