@@ -1,4 +1,4 @@
-import { cleanup, render } from '@testing-library/react';
+import { cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { AnswerMarkdown } from './AnswerMarkdown';
 import { safeLinkTarget } from './safe-link';
@@ -103,10 +103,11 @@ describe('an answer drawn from a miner', () => {
     ['quotes nested 5,000 deep', `${'>'.repeat(5000)} deepest`, 'deepest'],
     ['quotes nested 100,000 deep', `${'> '.repeat(100_000)}deepest`, 'deepest'],
     ['invalid Markdown', '**bold _both* ends_ [link]( `tick ``` |a|\n|-|\n<<<>>> &#xFFFFFFF; &bogus;', 'tick'],
-  ])('draws %s without failing', (_case, answer, last) => {
+  ])('draws %s without failing', async (_case, answer, last) => {
     const root = draw(answer);
+    // Long answers are drawn a slice at a time.
+    await waitFor(() => expect(root.textContent).toContain(last), { timeout: 20_000 });
     expect(dangers(root)).toEqual([]);
-    expect(root.textContent).toContain(last);
   });
 });
 
