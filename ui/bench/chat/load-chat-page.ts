@@ -34,6 +34,7 @@ async function bundle(): Promise<string> {
       assetsInlineLimit: 0,
       lib: { entry: join(ROOT, 'bench/chat/chat-bench-page.tsx'), formats: ['es'], fileName: () => 'page.js' },
       cssCodeSplit: false,
+      minify: !process.env.DBG_NOMIN,
     },
   });
   return outDir;

@@ -108,7 +108,7 @@ describe('an answer drawn from a miner', () => {
     // Long answers are drawn a slice at a time.
     await waitFor(() => expect(root.textContent).toContain(last), { timeout: 20_000 });
     expect(dangers(root)).toEqual([]);
-  });
+  }, 30_000);
 });
 
 describe('nesting', () => {
@@ -127,10 +127,11 @@ describe('nesting', () => {
     ['3,200 list markers on one line', `${'- '.repeat(3200)}**kept**`],
     ['3,200 numbered markers on one line', `${'1. '.repeat(3200)}**kept**`],
     ['a link inside a 500-deep quote', `${'> '.repeat(500)}[**kept**](https://example.org)`],
-  ])('shows %s as plain text', (_case, text) => {
+  ])('shows %s as plain text', async (_case, text) => {
     const root = draw(text);
+    await waitFor(() => expect(root.textContent).toContain('**kept**'));
     expect(root.querySelector('ul, ol, blockquote, a')).toBeNull();
-    expect(root.textContent).toContain('**kept**');
+    expect(root.textContent).toBe(text);
   });
 });
 

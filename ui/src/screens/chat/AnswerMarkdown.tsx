@@ -5,7 +5,7 @@
 //
 // The page never waits on an answer: a short one is parsed on the page, a
 // long one in a worker (answer-parser) while its first blocks show formatted
-// and the rest as plain text (answer-preview); then it is drawn slice by
+// (answer-preview); then it is drawn slice by
 // slice, one slice a task (answer-slices). An answer nested too deeply, or
 // that takes too long to parse, stays plain text.
 
@@ -17,7 +17,7 @@ import { ExternalLink } from '../../widgets/ExternalLink';
 import { MarkdownFallback } from './MarkdownFallback';
 import { keptParse, parseAnswer, parseInPage, parsesInPage, previewTree, type ParsedAnswer } from './answer-parser';
 import { IN_PAGE_CHARS, previewLength } from './answer-preview';
-import { answerSlices } from './answer-slices';
+import { answerSlices, textPieces } from './answer-slices';
 import { formattable } from './nesting-depth';
 import { safeLinkTarget } from './safe-link';
 import './markdown.css';
@@ -59,19 +59,37 @@ const Slice = memo(function Slice({ nodes }: { nodes: RootContent[] }) {
   return toJsxRuntime({ type: 'root', children: nodes }, { Fragment, jsx, jsxs, components: COMPONENTS, passKeys: true, ignoreInvalidStyle: true });
 });
 
-/** The tree's slices, the first at once and one more each task. */
-function SlicedAnswer({ tree }: { tree: Root }) {
-  const slices = useMemo(() => answerSlices(tree), [tree]);
+/** How many of `count` parts are shown: one at once, one more each task. */
+function useShownParts(count: number): number {
   const [shown, setShown] = useState(1);
   useEffect(() => {
-    if (shown >= slices.length) return;
-    const next = setTimeout(() => setShown((count) => count + 1), 0);
+    if (shown >= count) return;
+    const next = setTimeout(() => setShown((before) => before + 1), 0);
     return () => clearTimeout(next);
-  }, [shown, slices.length]);
+  }, [shown, count]);
+  return shown;
+}
+
+function SlicedAnswer({ tree }: { tree: Root }) {
+  const slices = useMemo(() => answerSlices(tree), [tree]);
+  const shown = useShownParts(slices.length);
   return (
     <div className="md" aria-busy={shown < slices.length}>
       {slices.slice(0, shown).map((nodes, index) => (
         <Slice key={index} nodes={nodes} />
+      ))}
+    </div>
+  );
+}
+
+/** An answer shown as plain text, white space kept, a piece each task. */
+function PlainAnswer({ text }: { text: string }) {
+  const pieces = useMemo(() => textPieces(text), [text]);
+  const shown = useShownParts(pieces.length);
+  return (
+    <div className="md md-plain" aria-busy={shown < pieces.length}>
+      {pieces.slice(0, shown).map((piece, index) => (
+        <div key={index}>{piece}</div>
       ))}
     </div>
   );
@@ -97,18 +115,18 @@ function useParsedAnswer(text: string): ParsedAnswer | undefined {
   return parsed;
 }
 
-/** While the worker parses: the answer's first blocks formatted, the rest
- *  as plain text. */
+/** While the worker parses: the answer's first blocks formatted (or its
+ *  start as plain text when no block ends early), and a mark that more is
+ *  coming. Small, so the page lays out little until the whole is drawn. */
 function PreviewAnswer({ text }: { text: string }) {
-  const [preview, rest] = useMemo(() => {
+  const preview = useMemo(() => {
     const cut = previewLength(text);
-    const tree = cut > 0 ? previewTree(text.slice(0, cut)) : null;
-    return tree ? [tree, text.slice(cut)] : [null, text];
+    return cut > 0 ? previewTree(text.slice(0, cut)) : null;
   }, [text]);
   return (
     <div className="md" aria-busy="true">
-      {preview ? <Slice nodes={preview.children} /> : null}
-      <div className="md-plain">{rest}</div>
+      {preview ? <Slice nodes={preview.children} /> : <div className="md-plain">{text.slice(0, IN_PAGE_CHARS)}</div>}
+      <p className="md-more">…</p>
     </div>
   );
 }
@@ -116,7 +134,7 @@ function PreviewAnswer({ text }: { text: string }) {
 function AnswerBody({ text }: { text: string }) {
   const parsed = useParsedAnswer(text);
   if (parsed === undefined) return <PreviewAnswer text={text} />;
-  if (parsed === null) return <div className="md md-plain">{text}</div>;
+  if (parsed === null) return <PlainAnswer text={text} />;
   return (
     <MarkdownFallback text={text}>
       <SlicedAnswer tree={parsed} />

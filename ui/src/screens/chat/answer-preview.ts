@@ -5,7 +5,7 @@
 // the margin and is no list item), so the part looks as it will in the whole.
 
 /** Answers up to this size are parsed on the page at once, whole. */
-export const IN_PAGE_CHARS = 4_096;
+export const IN_PAGE_CHARS = 2_048;
 
 const FENCE = /^\s*(?:```|~~~)/;
 const CONTINUES = /^(?:[ \t]|[-*+][ \t]|\d{1,9}[.)][ \t])/;

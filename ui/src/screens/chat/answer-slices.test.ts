@@ -1,6 +1,6 @@
 import type { Element, Root } from 'hast';
 import { describe, expect, it } from 'vitest';
-import { SLICE_WEIGHT, TABLE_ROWS, answerSlices, weightOf } from './answer-slices';
+import { SLICE_WEIGHT, TABLE_ROWS, TEXT_PIECE, answerSlices, textPieces, weightOf } from './answer-slices';
 import { answerTree } from './answer-tree';
 
 const table = (rows: number) => `| n | v |\n|---|---|\n${Array.from({ length: rows }, (_, i) => `| ${i} | v${i} |`).join('\n')}`;
@@ -42,5 +42,32 @@ describe('an answer cut into slices', () => {
 
   it('draws nothing from an empty tree', () => {
     expect(answerSlices({ type: 'root', children: [] } satisfies Root)).toEqual([]);
+  });
+
+  it('cuts a long paragraph into paragraphs of whole words', () => {
+    const words = 'word '.repeat(10_000).trim();
+    const paragraphs = answerSlices(answerTree(words)).flat() as Element[];
+    expect(paragraphs.length).toBeGreaterThan(10);
+    expect(paragraphs.every((p) => p.tagName === 'p')).toBe(true);
+    const texts = paragraphs.map((p) => (p.children[0] as { value: string }).value);
+    expect(texts.join('')).toBe(words);
+    expect(texts.slice(0, -1).every((t) => t.endsWith(' '))).toBe(true);
+  });
+});
+
+describe('plain text cut into pieces', () => {
+  it.each([
+    ['short text', 'a\nb', 1],
+    ['lines', 'line of text\n'.repeat(2_000), 7],
+    ['one line of words', 'word '.repeat(5_000), 7],
+    ['no space at all', 'x'.repeat(3 * TEXT_PIECE + 1), 4],
+    ['four-byte characters', '😀'.repeat(5_000), 3],
+  ])('%s', (_case, text, count) => {
+    const pieces = textPieces(text);
+    expect(pieces.join('')).toBe(text);
+    expect(pieces).toHaveLength(count);
+    expect(pieces.every((piece) => piece.length <= TEXT_PIECE)).toBe(true);
+    // No piece ends inside a character.
+    expect(pieces.every((piece) => !/[\ud800-\udbff]$/.test(piece))).toBe(true);
   });
 });
