@@ -1,5 +1,15 @@
 import type { Page } from '@playwright/test';
-import { createWalletAndOpenHome, expect, expectAccessible, fundAndWait, openApp, startDevServer, startDevnet, test } from './support';
+import {
+  createWalletAndOpenHome,
+  expect,
+  expectAccessible,
+  fundAndWait,
+  openApp,
+  saveScreens,
+  startDevServer,
+  startDevnet,
+  test,
+} from './support';
 import { TVO, chatAvailable, openChat, waitForMature, waitForMiners } from './chat-support';
 
 // Answers a miner could send to freeze the window, served by the devnet: the
@@ -61,9 +71,11 @@ test('hostile answers from a miner leave the chat responsive', async ({ page }) 
       expect(Math.max(...delays), hostile.name).toBeLessThan(1_000);
       await expect(answered.last().locator('.chat-answer')).toContainText(hostile.shows, { timeout: 30_000 });
       await expect(answered.last().locator('.md[aria-busy="true"]')).toHaveCount(0, { timeout: 30_000 });
+      if (hostile.shows === CUT_NOTE && hostile.repeat > 1) {
+        await saveScreens(page, 'chat-answer-cut', answered.last().getByText(CUT_NOTE));
+      }
     }
     test.info().annotations.push({ type: 'click delays', description: report.join('; ') });
-    console.log(report.join('\n'));
     await expectAccessible(page, 'chat, hostile answers shown');
   } finally {
     await server.dispose();
