@@ -106,15 +106,15 @@ json conversationSummary(const ChatConversation& conversation) {
           {"updatedAt", conversation.updatedAt}};
 }
 
-// The sidebar's list, most recently updated first: no messages, so a push
-// stays small however many conversations are kept.
-json conversationsSnapshot(const ChatList& list) {
+// The sidebar's list: the `shown` most recently updated conversations,
+// without their messages, so a push stays small however many are kept.
+json conversationsSnapshot(const ChatList& list, size_t shown) {
   std::vector<const ChatConversation*> ordered;
   for (const ChatConversation& conversation : list) ordered.push_back(&conversation);
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const ChatConversation* a, const ChatConversation* b) { return a->updatedAt > b->updatedAt; });
   json conversations = json::array();
-  for (const ChatConversation* conversation : ordered) conversations.push_back(conversationSummary(*conversation));
+  for (size_t i = 0; i < ordered.size() && i < shown; ++i) conversations.push_back(conversationSummary(*ordered[i]));
   return conversations;
 }
 
@@ -218,6 +218,7 @@ void ChatSession::close() {
   list_.clear();
   conversationsJson_.reset();
   selectedJson_.reset();
+  listShown_ = kConversationsPerPage;
   loaded_ = false;
   selected_.reset();
   sending_ = false;
@@ -341,6 +342,12 @@ void ChatSession::select(const std::string& conversationId) {
   if (!findConversation(conversationId)) throw engine::EngineError(engine::kConversationNotHere);
   selected_ = conversationId;
   errorLine_.reset();
+  changed();
+}
+
+void ChatSession::showMoreConversations() {
+  listShown_ += kConversationsPerPage;
+  conversationsJson_.reset();
   changed();
 }
 
@@ -707,7 +714,7 @@ asio::awaitable<void> ChatSession::storeSent(std::shared_ptr<SendContext> contex
 
 json ChatSession::snapshot() const {
   if (!open_) return nullptr;
-  if (!conversationsJson_) conversationsJson_ = conversationsSnapshot(list_);
+  if (!conversationsJson_) conversationsJson_ = conversationsSnapshot(list_, listShown_);
   if (!selectedJson_ || selectedJson_->first != selected_) {
     const ChatConversation* shown = selected_ ? findConversation(*selected_) : nullptr;
     selectedJson_.emplace(selected_, shown ? conversationSnapshot(*shown) : json(nullptr));
@@ -735,6 +742,7 @@ json ChatSession::snapshot() const {
           {"address", key_ ? json(key_->address) : json(nullptr)},
           {"loaded", loaded_},
           {"conversations", *conversationsJson_},
+          {"conversationCount", list_.size()},
           {"selectedId", optionalJson(selected_)},
           {"selected", selectedJson_->second},
           {"tier", tier_},

@@ -38,6 +38,8 @@
 namespace tavro::chat {
 
 inline constexpr char kContinuationMessage[] = "Continue exactly where you stopped.";
+// Conversations listed in the snapshot at first, and added by each "show more".
+inline constexpr size_t kConversationsPerPage = 100;
 
 struct ChatSessionSetup {
   ChatEngine* engine = nullptr;      // must outlive the session
@@ -73,6 +75,9 @@ class ChatSession {
   // Throws tavro::Error for an id not in the list.
   void select(const std::string& conversationId);
   void newChat();
+  // Lists kConversationsPerPage more conversations in the snapshot (until
+  // the chat closes).
+  void showMoreConversations();
   // Unknown ids are ignored: the conversation is gone either way.
   void deleteConversation(const std::string& conversationId);
   // Throws tavro::Error for a tier outside 0..4.
@@ -90,8 +95,10 @@ class ChatSession {
   boost::asio::awaitable<void> pollPass();
 
   // The snapshot's `chat` member: null while closed. Never a seed or key.
-  // `conversations` lists every conversation without its messages;
-  // `selected` is the selected one with them (null when none is).
+  // `conversations` lists the most recently updated conversations (100, and
+  // 100 more for each showMoreConversations) without their messages, and
+  // `conversationCount` counts them all; `selected` is the selected one with
+  // its messages (null when none is).
   nlohmann::json snapshot() const;
 
   // For tests: the conversations as they are held.
@@ -161,6 +168,7 @@ class ChatSession {
   // changes: every other change (the engine's balance and DAA score, the
   // poll tick, sending) pushes a snapshot too.
   mutable std::optional<nlohmann::json> conversationsJson_;
+  size_t listShown_ = kConversationsPerPage;
   // The selected conversation with its messages, and whose it is.
   mutable std::optional<std::pair<std::optional<std::string>, nlohmann::json>> selectedJson_;
 };

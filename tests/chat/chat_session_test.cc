@@ -279,8 +279,9 @@ TEST_F(ChatSessionTest, TheTierFollowsTheMinersUntilPickedAndALockClosesTheChat)
   settle([&] { return session->snapshot().is_null(); });
 }
 
-TEST_F(ChatSessionTest, APushCarriesTheSelectedConversationOnlyHoweverManyAreKept) {
-  // 1,000 kept conversations of a question and a 20 KB answer each.
+TEST_F(ChatSessionTest, APushCarriesTheLatestConversationsAndTheSelectedOnesMessagesOnly) {
+  // 1,000 kept conversations of a question and a 20 KB answer each, titles
+  // as long as titles get.
   ChatList list;
   for (int c = 0; c < 1'000; ++c) {
     ChatMessage message;
@@ -290,18 +291,25 @@ TEST_F(ChatSessionTest, APushCarriesTheSelectedConversationOnlyHoweverManyAreKep
     message.question = "Question number " + std::to_string(c);
     message.status = kStatusAnswered;
     message.answer = std::string(20 * 1024, 'a');
-    list.push_back({hex, "Title " + std::to_string(c), c, 1'000 + c, {message}});
+    list.push_back({hex, conversationTitle(std::string(60, 'T') + std::to_string(c)), c, 1'000 + c, {message}});
   }
   saveChats(store, "tavrotest:chat", kChatPrivateKey, list);
   openLoaded();
 
   json chat = session->snapshot();
-  EXPECT_EQ(chat["conversations"].size(), 1'000u);
+  EXPECT_EQ(chat["conversationCount"], 1'000);
+  ASSERT_EQ(chat["conversations"].size(), kConversationsPerPage);
+  EXPECT_EQ(chat["conversations"][0]["id"], "00000000000003e7") << "the most recently updated first";
   EXPECT_FALSE(chat["conversations"][0].contains("messages"));
   EXPECT_LT(json{{"event", "state"}, {"state", {{"chat", chat}}}}.dump().size(), 64u * 1024);
   EXPECT_EQ(chat["selected"]["id"], chat["selectedId"]);
   ASSERT_EQ(chat["selected"]["messages"].size(), 1u);
 
+  session->showMoreConversations();
+  EXPECT_EQ(session->snapshot()["conversations"].size(), 2 * kConversationsPerPage);
+  EXPECT_EQ(session->snapshot()["conversations"].back()["id"], "0000000000000320");
+
+  // A conversation not listed can still be shown.
   session->select("0000000000000007");
   chat = session->snapshot();
   EXPECT_EQ(chat["selected"]["id"], "0000000000000007");

@@ -67,9 +67,12 @@ export interface ChatState {
   /** The chat address (never a key). */
   address: string | null;
   loaded: boolean;
-  /** Most recently updated first, without their messages: a push stays
+  /** The most recently updated conversations (100 at first, 100 more for
+   *  each chat.showMoreConversations), without their messages: a push stays
    *  small however many conversations are kept. */
   conversations: ChatConversationSummary[];
+  /** Every conversation kept, listed or not. */
+  conversationCount: number;
   selectedId: string | null;
   /** The selected conversation with its messages; null when none is. */
   selected: ChatConversation | null;

@@ -219,6 +219,15 @@ describe('a conversation', () => {
     expect(document.activeElement?.textContent).toBe('+ New chat');
   });
 
+  it('lists the latest conversations and shows more of the older ones on request', async () => {
+    const engine = show({ ...chat, conversationCount: 250 }, { 'chat.showMoreConversations': () => null });
+    const more = screen.getByRole('button', { name: 'Show more (248 older)' });
+    fireEvent.click(more);
+    await waitFor(() => expect(engine.calls.at(-1)).toEqual({ cmd: 'chat.showMoreConversations', args: {} }));
+    engine.push({ conversationCount: 2 });
+    expect(screen.queryByRole('button', { name: /^Show more/ })).toBeNull();
+  });
+
   it('announces an answer that arrives, not the history', () => {
     const engine = show({ ...chat, selectedId: 'c2', selected: second });
     const region = document.querySelector('[aria-live="polite"]')!;

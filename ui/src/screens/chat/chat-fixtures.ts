@@ -80,6 +80,7 @@ export function chatState(
     ...over,
     selectedId,
     conversations: conversations.map(({ id, title, createdAt, updatedAt }) => ({ id, title, createdAt, updatedAt })),
+    conversationCount: over.conversationCount ?? conversations.length,
     selected: over.selected !== undefined ? over.selected : (conversations.find((entry) => entry.id === selectedId) ?? null),
   };
 }
