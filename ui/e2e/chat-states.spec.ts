@@ -54,4 +54,17 @@ test('chat states drawn from snapshots are accessible at both widths', async ({ 
     conversations: [],
   }));
   await checkBothWidths(page, 'no chat key, no history');
+
+  const hostile = [
+    message({ id: 'e'.repeat(64), answer: `${'> '.repeat(500)}[a link](https://example.org)` }),
+    message({
+      id: 'f'.repeat(64),
+      answer: `${'| n | v |\n|---|---|\n'}${'| 1 | row |\n'.repeat(600)}\n*The wallet kept only the first 256 KB of this answer: the rest was too long to show.*`,
+    }),
+  ];
+  await page.evaluate(
+    (text) => window.chatBench.push(text, '.chat-message-answered .md:not([aria-busy="true"]) em'),
+    snapshot({ conversations: [conversation('c3', 'Hostile', hostile)], selectedId: 'c3', conversationCount: 180 }),
+  );
+  await checkBothWidths(page, 'a deep answer as plain text, a cut answer, more conversations to show');
 });
