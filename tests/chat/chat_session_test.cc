@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <cstdio>
 #include <map>
 
 #include "chat/answer_text.h"
@@ -286,7 +287,7 @@ TEST_F(ChatSessionTest, APushCarriesTheLatestConversationsAndTheSelectedOnesMess
   for (int c = 0; c < 1'000; ++c) {
     ChatMessage message;
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016x", c);
+    std::snprintf(hex, sizeof hex, "%016x", static_cast<unsigned>(c));
     message.id = std::string(48, 'c') + hex;
     message.question = "Question number " + std::to_string(c);
     message.status = kStatusAnswered;

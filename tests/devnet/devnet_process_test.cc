@@ -259,7 +259,7 @@ TEST_F(DevnetProcessTest, TheNextAnswersTextsCanBeScriptedInOrder) {
     ASSERT_TRUE(eventually([&] {
       json inference = httpRequest(devnet_.httpPort(), "GET", "/api/v1/inference/" + sdk::toHex(requestId)).json();
       if (inference["status"] != "answered") return false;
-      cid = inference["responses"][0]["cid"];
+      cid = inference["responses"][0]["cid"].get<std::string>();
       return true;
     }));
     EXPECT_EQ(httpRequest(devnet_.httpPort(), "GET", "/ipfs/" + cid).body, expected);
