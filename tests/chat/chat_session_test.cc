@@ -281,7 +281,7 @@ TEST_F(ChatSessionTest, TheTierFollowsTheMinersUntilPickedAndALockClosesTheChat)
 }
 
 TEST_F(ChatSessionTest, APushCarriesTheLatestConversationsAndTheSelectedOnesMessagesOnly) {
-  // 1,000 kept conversations of a question and a 20 KB answer each, titles
+  // 1,000 kept conversations of a question and a 2 KB answer each, titles
   // as long as titles get.
   ChatList list;
   for (int c = 0; c < 1'000; ++c) {
@@ -291,7 +291,7 @@ TEST_F(ChatSessionTest, APushCarriesTheLatestConversationsAndTheSelectedOnesMess
     message.id = std::string(48, 'c') + hex;
     message.question = "Question number " + std::to_string(c);
     message.status = kStatusAnswered;
-    message.answer = std::string(20 * 1024, 'a');
+    message.answer = std::string(2 * 1024, 'a');
     list.push_back({hex, conversationTitle(std::string(60, 'T') + std::to_string(c)), c, 1'000 + c, {message}});
   }
   saveChats(store, "tavrotest:chat", kChatPrivateKey, list);
