@@ -302,7 +302,8 @@ TEST_F(ChatSessionTest, APushCarriesTheLatestConversationsAndTheSelectedOnesMess
   ASSERT_EQ(chat["conversations"].size(), kConversationsPerPage);
   EXPECT_EQ(chat["conversations"][0]["id"], "00000000000003e7") << "the most recently updated first";
   EXPECT_FALSE(chat["conversations"][0].contains("messages"));
-  EXPECT_LT(json{{"event", "state"}, {"state", {{"chat", chat}}}}.dump().size(), 64u * 1024);
+  const json push = {{"event", "state"}, {"state", {{"chat", chat}}}};
+  EXPECT_LT(push.dump().size(), 64u * 1024);
   EXPECT_EQ(chat["selected"]["id"], chat["selectedId"]);
   ASSERT_EQ(chat["selected"]["messages"].size(), 1u);
 
