@@ -150,7 +150,7 @@ HttpResponse adminRoute(Node& node, const HttpRequest& request, const Target& ta
       // A long answer is a short text repeated: the request body stays small.
       const std::string& piece = body["text"].get_ref<const std::string&>();
       const uint64_t repeat = unsignedMember(body, "repeat", 1, kMaxScriptedAnswerBytes);
-      if (piece.empty() || repeat * piece.size() > kMaxScriptedAnswerBytes) {
+      if (piece.empty() || repeat == 0 || repeat * piece.size() > kMaxScriptedAnswerBytes) {
         throw Error("the answer must hold 1 to " + std::to_string(kMaxScriptedAnswerBytes) + " bytes");
       }
       std::string text;
