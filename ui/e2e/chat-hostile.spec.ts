@@ -5,7 +5,6 @@ import {
   expectAccessible,
   fundAndWait,
   openApp,
-  saveScreens,
   startDevServer,
   startDevnet,
   test,
@@ -16,16 +15,19 @@ import { TVO, chatAvailable, openChat, waitForMature, waitForMiners } from './ch
 // chat keeps answering clicks while each arrives and is drawn, and each ends
 // shown (formatted, or as plain text when too deep to format).
 
-const CUT_NOTE = 'The wallet kept only the first 256 KB of this answer';
+// The network's gateway carries at most 256 KiB of sealed answer (the
+// devnet refuses to publish more), so the table and the flood of text are as
+// long as it carries; the engine's own 256 KB cap is tested in C++.
+const ROWS = 10_000;
 const HOSTILE: { name: string; text: string; repeat: number; shows: string }[] = [
   { name: '3,200 nested list markers', text: '- ', repeat: 3_200, shows: '- - - -' },
   {
-    name: '100,000 table rows',
-    text: `| n | row |\n|---|---|\n${Array.from({ length: 100_000 }, (_, i) => `| ${i} | row |`).join('\n')}`,
+    name: `${ROWS.toLocaleString('en')} table rows`,
+    text: `| n | row |\n|---|---|\n${Array.from({ length: ROWS }, (_, i) => `| ${i} | r${i} |`).join('\n')}`,
     repeat: 1,
-    shows: CUT_NOTE,
+    shows: `r${ROWS - 1}`,
   },
-  { name: '8 MB of text', text: 'eight megabytes of text ', repeat: 333_333, shows: CUT_NOTE },
+  { name: '240 KB of text', text: 'a flood of text ', repeat: 15_000, shows: 'a flood of text' },
   { name: 'a link inside a 500-deep quote', text: `${'> '.repeat(500)}[a link](https://example.org)`, repeat: 1, shows: '> > > >' },
 ];
 
@@ -71,9 +73,6 @@ test('hostile answers from a miner leave the chat responsive', async ({ page }) 
       expect(Math.max(...delays), hostile.name).toBeLessThan(1_000);
       await expect(answered.last().locator('.chat-answer')).toContainText(hostile.shows, { timeout: 30_000 });
       await expect(answered.last().locator('.md[aria-busy="true"]')).toHaveCount(0, { timeout: 30_000 });
-      if (hostile.shows === CUT_NOTE && hostile.repeat > 1) {
-        await saveScreens(page, 'chat-answer-cut', answered.last().getByText(CUT_NOTE));
-      }
     }
     test.info().annotations.push({ type: 'click delays', description: report.join('; ') });
     await expectAccessible(page, 'chat, hostile answers shown');
