@@ -171,6 +171,7 @@ BENCHMARK(BM_StoreRecord1000ConversationsInKeyValueStore)->Unit(benchmark::kMill
 // The session's snapshot with the store of 1,000 conversations loaded, as
 // every state push takes it: rebuilt after a change of the list (arg 1), or
 // kept from the last one (arg 0: the engine's own changes, the poll tick).
+// The counter push_bytes is the chat's part of a push.
 class SnapshotEngine final : public ChatEngine {
  public:
   ChatEngineStatus status() const override { return {true, "acct", "testnet-10", "tavrotest:a", 7'000, 0}; }
@@ -224,6 +225,7 @@ void BM_ChatSnapshot1000Conversations(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(session.snapshot());
   }
+  state.counters["push_bytes"] = static_cast<double>(session.snapshot().dump().size());
   session.close();
 }
 BENCHMARK(BM_ChatSnapshot1000Conversations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -75,6 +75,21 @@ bool looksCut(std::string_view answer, uint64_t maxTokens) {
                       [&](std::string_view closing) { return trimmed.ends_with(closing); });
 }
 
+std::string capAnswer(std::string answer) {
+  if (answer.size() <= kMaxAnswerBytes) return answer;
+  constexpr size_t kNoteBytes = sizeof(kAnswerCutNote) - 1;
+  // Within the last 4 KB of room a line end makes a clean cut (a table row,
+  // a list item); else any character boundary does.
+  constexpr size_t kLineSearch = 4'096;
+  size_t cut = kMaxAnswerBytes - kNoteBytes;
+  while (cut > 0 && (static_cast<unsigned char>(answer[cut]) & 0xc0) == 0x80) --cut;
+  const size_t lineEnd = answer.rfind('\n', cut);
+  if (lineEnd != std::string::npos && cut - lineEnd < kLineSearch) cut = lineEnd;
+  answer.resize(cut);
+  answer.append(kAnswerCutNote, kNoteBytes);
+  return answer;
+}
+
 std::string durationText(int64_t ms) {
   const int64_t seconds = std::max<int64_t>(0, (ms + 500) / 1000);
   if (seconds < 60) return std::to_string(seconds) + " s";

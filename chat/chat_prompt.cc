@@ -5,6 +5,8 @@
 
 #include "chat/chat_tiers.h"
 #include "chat/reply_language.h"
+#include "engine/support/engine_error.h"
+#include "engine/support/messages.h"
 #include "inference/prompt_compression.h"
 #include "sdk/error.h"
 
@@ -17,9 +19,6 @@ constexpr char kInstruction[] =
 constexpr char kNoWebSearch[] =
     "No web search was made for this message: never claim you searched the web, cite online sources or give live "
     "figures you do not have.";
-constexpr char kContextTooLarge[] =
-    "This message and its context are too large even compressed. Nothing has been sent.";
-
 std::string messageTooLong(size_t bytes) {
   return "This message is too long: " + std::to_string(bytes) + " bytes, too large even compressed. Nothing has been sent.";
 }
@@ -79,7 +78,7 @@ ChatPrompt composeChatPrompt(const ChatPromptRequest& request, std::string facts
         prompt.compressed = true;
         break;
       }
-      if (history.exchangesUsed == 0) throw Error(kContextTooLarge);
+      if (history.exchangesUsed == 0) throw engine::EngineError(engine::kChatContextTooLarge);
       const double ratio =
           std::min(0.9, static_cast<double>(request.envelopeLimit) / static_cast<double>(compressed.size()));
       const auto budget = static_cast<int64_t>(static_cast<double>(history.prompt.size()) * ratio);
@@ -99,7 +98,7 @@ boost::asio::awaitable<ChatPrompt> buildChatPrompt(ChatPromptRequest request, Pr
   const size_t messageBytes = request.message.size();
   if (messageBytes > request.envelopeLimit &&
       inference::compressPrompt(request.message).size() > request.envelopeLimit) {
-    throw Error(messageTooLong(messageBytes));
+    throw engine::EngineError(engine::ErrorKind::InvalidInput, messageTooLong(messageBytes));
   }
   int64_t left = static_cast<int64_t>(promptByteBudget(request.tier));
   std::string facts;

@@ -15,6 +15,7 @@
 #include "chat/prompt_materials.h"
 #include "chat/text_units.h"
 #include "engine/services/http_client.h"
+#include "engine/support/messages.h"
 #include "inference/hex_text.h"
 #include "inference/models.h"
 #include "inference/recipients.h"
@@ -73,7 +74,8 @@ json messageJson(const ChatMessage& m) {
     for (const ChatSource& source : *m.sources) sources.push_back({{"title", source.title}, {"url", source.url}});
   }
   std::optional<std::string> answer;
-  if (m.answer) answer = correctTicker(*m.answer);
+  // Answers stored before the cap are cut for the screen as well.
+  if (m.answer) answer = correctTicker(capAnswer(*m.answer));
   return {{"id", m.id},
           {"question", m.question},
           {"model", m.model},
@@ -102,22 +104,31 @@ asio::awaitable<std::optional<json>> infoOrNone(std::shared_ptr<ChatExplorer> ex
   }
 }
 
-json conversationsSnapshot(const ChatList& list) {
+json conversationSummary(const ChatConversation& conversation) {
+  return {{"id", conversation.id},
+          {"title", conversation.title},
+          {"createdAt", conversation.createdAt},
+          {"updatedAt", conversation.updatedAt}};
+}
+
+// The sidebar's list: the `shown` most recently updated conversations,
+// without their messages, so a push stays small however many are kept.
+json conversationsSnapshot(const ChatList& list, size_t shown) {
   std::vector<const ChatConversation*> ordered;
   for (const ChatConversation& conversation : list) ordered.push_back(&conversation);
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const ChatConversation* a, const ChatConversation* b) { return a->updatedAt > b->updatedAt; });
   json conversations = json::array();
-  for (const ChatConversation* conversation : ordered) {
-    json messages = json::array();
-    for (const ChatMessage& message : conversation->messages) messages.push_back(messageJson(message));
-    conversations.push_back({{"id", conversation->id},
-                             {"title", conversation->title},
-                             {"createdAt", conversation->createdAt},
-                             {"updatedAt", conversation->updatedAt},
-                             {"messages", std::move(messages)}});
-  }
+  for (size_t i = 0; i < ordered.size() && i < shown; ++i) conversations.push_back(conversationSummary(*ordered[i]));
   return conversations;
+}
+
+json conversationSnapshot(const ChatConversation& conversation) {
+  json messages = json::array();
+  for (const ChatMessage& message : conversation.messages) messages.push_back(messageJson(message));
+  json shown = conversationSummary(conversation);
+  shown["messages"] = std::move(messages);
+  return shown;
 }
 
 }  // namespace
@@ -147,7 +158,7 @@ engine::SealCallback ChatSession::sealStep(std::shared_ptr<SendContext> context,
   return [context, materials, keys, message, exchanges, tier, continuation, reward = model.flatRewardTavi,
           modelIdHex = std::string(model.modelIdHex)](
              std::vector<engine::SealOutpoint> outpoints) -> asio::awaitable<std::string> {
-    if (outpoints.empty()) throw Error("No spendable UTXOs found.");
+    if (outpoints.empty()) throw engine::EngineError(engine::kNoSpendableCoins);
     const inference::RequestSeed seed =
         inference::requestSeedFromOutpoint(outpoints.front().transactionId, outpoints.front().index);
     std::vector<std::string> recipients = inference::selectRecipients(seed, keys.cohort, keys.window);
@@ -211,6 +222,8 @@ void ChatSession::close() {
   keyError_.reset();
   list_.clear();
   conversationsJson_.reset();
+  selectedJson_.reset();
+  listShown_ = kConversationsPerPage;
   loaded_ = false;
   selected_.reset();
   sending_ = false;
@@ -269,6 +282,7 @@ void ChatSession::refreshKey() {
     next = setup_.engine->chatKey();
   } catch (const std::exception& e) {
     keyError_ = e.what();
+    keyErrorKind_ = engine::kindOf(e);
   }
   const bool same = next && key_ && next->address == key_->address &&
                     next->privateKeyHex.view() == key_->privateKeyHex.view();
@@ -278,6 +292,7 @@ void ChatSession::refreshKey() {
   historyNotice_.reset();
   list_.clear();
   conversationsJson_.reset();
+  selectedJson_.reset();
   selected_.reset();
   loaded_ = false;
   if (!key_) return;
@@ -309,6 +324,7 @@ asio::awaitable<void> ChatSession::loadList(uint64_t keyEpoch) {
 
 void ChatSession::listChanged() {
   conversationsJson_.reset();
+  selectedJson_.reset();
   changed();
   if (loaded_ && key_) {
     asio::co_spawn(setup_.executor, saveList(key_->address, key_->privateKeyHex, list_), asio::detached);
@@ -331,6 +347,11 @@ asio::awaitable<void> ChatSession::saveList(std::string address, sdk::SecretStri
   }
 }
 
+const ChatConversation* ChatSession::findConversation(const std::string& id) const {
+  auto it = std::find_if(list_.begin(), list_.end(), [&](const ChatConversation& c) { return c.id == id; });
+  return it == list_.end() ? nullptr : &*it;
+}
+
 ChatConversation* ChatSession::findConversation(const std::string& id) {
   auto it = std::find_if(list_.begin(), list_.end(), [&](const ChatConversation& c) { return c.id == id; });
   return it == list_.end() ? nullptr : &*it;
@@ -339,9 +360,15 @@ ChatConversation* ChatSession::findConversation(const std::string& id) {
 // --- screen actions ---
 
 void ChatSession::select(const std::string& conversationId) {
-  if (!findConversation(conversationId)) throw Error("This conversation is not in this wallet.");
+  if (!findConversation(conversationId)) throw engine::EngineError(engine::kConversationNotHere);
   selected_ = conversationId;
   errorLine_.reset();
+  changed();
+}
+
+void ChatSession::showMoreConversations() {
+  listShown_ += kConversationsPerPage;
+  conversationsJson_.reset();
   changed();
 }
 
@@ -359,7 +386,9 @@ void ChatSession::deleteConversation(const std::string& conversationId) {
 }
 
 void ChatSession::setTier(int64_t tier) {
-  if (tier < 0 || tier >= static_cast<int64_t>(kChatTierCount)) throw Error("There is no model tier " + std::to_string(tier) + ".");
+  if (tier < 0 || tier >= static_cast<int64_t>(kChatTierCount)) {
+    throw engine::EngineError(engine::ErrorKind::InvalidInput, "There is no model tier " + std::to_string(tier) + ".");
+  }
   tier_ = static_cast<size_t>(tier);
   tierPicked_ = true;
   changed();
@@ -492,7 +521,7 @@ asio::awaitable<void> ChatSession::pollPass() {
     if (outcome.kind == PollOutcome::Kind::Waiting) continue;
     if (outcome.kind == PollOutcome::Kind::Answered) {
       message->status = kStatusAnswered;
-      message->answer = std::move(outcome.answer);
+      message->answer = capAnswer(std::move(outcome.answer));
       message->responder = std::move(outcome.responder);
       message->answeredAt = now;
     } else {
@@ -528,7 +557,7 @@ asio::awaitable<json> ChatSession::fetchProvidersForSend(ChatExplorer& explorer,
 }
 
 asio::awaitable<ChatSent> ChatSession::sendMessage(std::string message, std::string typed, bool continuation) {
-  if (!open_) throw Error("The chat is not open.");
+  if (!open_) throw engine::EngineError(engine::kChatNotOpen);
   const size_t tier = tier_;
   const std::string modelName = modelDisplayName(CHAT_TIER_MODELS[tier]);
   const sdk::Tavi cost = chatMessageCost(tier);
@@ -536,6 +565,7 @@ asio::awaitable<ChatSent> ChatSession::sendMessage(std::string message, std::str
   SendReadiness readiness;
   readiness.hasKey = key_.has_value();
   readiness.keyError = keyError_;
+  readiness.keyErrorKind = keyErrorKind_;
   readiness.message = message;
   readiness.sending = sending_;
   readiness.networkId = status.networkId;
@@ -545,12 +575,12 @@ asio::awaitable<ChatSent> ChatSession::sendMessage(std::string message, std::str
   readiness.matureTavi = status.matureTavi;
   readiness.costTavi = cost;
   readiness.continuation = continuation;
-  if (std::optional<std::string> refusal = sendRefusal(readiness)) {
+  if (std::optional<engine::EngineError> refusal = sendRefusal(readiness)) {
     if (!sending_) {
-      errorLine_ = *refusal;
+      errorLine_ = refusal->what();
       changed();
     }
-    throw Error(*refusal);
+    throw *refusal;
   }
 
   sending_ = true;
@@ -606,11 +636,16 @@ asio::awaitable<ChatSent> ChatSession::submitMessage(std::shared_ptr<SendContext
     changed();
   }
   std::optional<TierRecipients> keys = recipientsForSend(cohortCache_, providers, tier, fetchedAt);
-  if (!keys) throw Error("No miner is serving " + modelName + " right now. Nothing has been sent.");
+  if (!keys) {
+    throw engine::EngineError(engine::ErrorKind::NotFound,
+                              "No miner is serving " + modelName + " right now. Nothing has been sent.");
+  }
   const size_t limit = promptByteBudget(tier) - kMessageSlackBytes;
   if (message.size() > limit) {
-    throw Error("This message is too long for " + modelName + ": " + std::to_string(message.size()) +
-                " bytes, about " + std::to_string(limit) + " fit in its context. Nothing has been sent.");
+    throw engine::EngineError(engine::ErrorKind::InvalidInput,
+                              "This message is too long for " + modelName + ": " + std::to_string(message.size()) +
+                                  " bytes, about " + std::to_string(limit) + " fit in its context. Nothing has "
+                                  "been sent.");
   }
 
   ChatPromptMaterialsSetup materialsSetup;
@@ -700,7 +735,11 @@ asio::awaitable<void> ChatSession::storeSent(std::shared_ptr<SendContext> contex
 
 json ChatSession::snapshot() const {
   if (!open_) return nullptr;
-  if (!conversationsJson_) conversationsJson_ = conversationsSnapshot(list_);
+  if (!conversationsJson_) conversationsJson_ = conversationsSnapshot(list_, listShown_);
+  if (!selectedJson_ || selectedJson_->first != selected_) {
+    const ChatConversation* shown = selected_ ? findConversation(*selected_) : nullptr;
+    selectedJson_.emplace(selected_, shown ? conversationSnapshot(*shown) : json(nullptr));
+  }
   json tiers = json::array();
   for (size_t tier = 0; tier < kChatTierCount; ++tier) {
     const inference::InferenceModel& model = chatTierModel(tier);
@@ -724,7 +763,9 @@ json ChatSession::snapshot() const {
           {"address", key_ ? json(key_->address) : json(nullptr)},
           {"loaded", loaded_},
           {"conversations", *conversationsJson_},
+          {"conversationCount", list_.size()},
           {"selectedId", optionalJson(selected_)},
+          {"selected", selectedJson_->second},
           {"tier", tier_},
           {"tierPicked", tierPicked_},
           {"tiers", std::move(tiers)},

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "chat/chat_engine.h"
 #include "chat/chat_explorer.h"
@@ -37,6 +38,8 @@
 namespace tavro::chat {
 
 inline constexpr char kContinuationMessage[] = "Continue exactly where you stopped.";
+// Conversations listed in the snapshot at first, and added by each "show more".
+inline constexpr size_t kConversationsPerPage = 100;
 
 struct ChatSessionSetup {
   ChatEngine* engine = nullptr;      // must outlive the session
@@ -72,6 +75,9 @@ class ChatSession {
   // Throws tavro::Error for an id not in the list.
   void select(const std::string& conversationId);
   void newChat();
+  // Lists kConversationsPerPage more conversations in the snapshot (until
+  // the chat closes).
+  void showMoreConversations();
   // Unknown ids are ignored: the conversation is gone either way.
   void deleteConversation(const std::string& conversationId);
   // Throws tavro::Error for a tier outside 0..4.
@@ -89,6 +95,10 @@ class ChatSession {
   boost::asio::awaitable<void> pollPass();
 
   // The snapshot's `chat` member: null while closed. Never a seed or key.
+  // `conversations` lists the most recently updated conversations (100, and
+  // 100 more for each showMoreConversations) without their messages, and
+  // `conversationCount` counts them all; `selected` is the selected one with
+  // its messages (null when none is).
   nlohmann::json snapshot() const;
 
   // For tests: the conversations as they are held.
@@ -121,6 +131,7 @@ class ChatSession {
   std::optional<size_t> tierMiners(size_t tier) const;
   bool anyPending() const;
   ChatConversation* findConversation(const std::string& id);
+  const ChatConversation* findConversation(const std::string& id) const;
   void setExplorerFor(const ChatEngineStatus& status);
   void changed() { setup_.engine->emitChange(); }
 
@@ -135,6 +146,7 @@ class ChatSession {
 
   std::optional<ChatIdentity> key_;
   std::optional<std::string> keyError_;
+  engine::ErrorKind keyErrorKind_ = engine::ErrorKind::Locked;
   uint64_t keyEpoch_ = 0;  // bumped by every key change: stale loads are dropped
   ChatList list_;
   bool loaded_ = false;
@@ -159,6 +171,9 @@ class ChatSession {
   // changes: every other change (the engine's balance and DAA score, the
   // poll tick, sending) pushes a snapshot too.
   mutable std::optional<nlohmann::json> conversationsJson_;
+  size_t listShown_ = kConversationsPerPage;
+  // The selected conversation with its messages, and whose it is.
+  mutable std::optional<std::pair<std::optional<std::string>, nlohmann::json>> selectedJson_;
 };
 
 }  // namespace tavro::chat

@@ -3,6 +3,7 @@
 #include "chat/chat_explorer.h"
 #include "chat/text_units.h"
 #include "engine/support/amount_text.h"
+#include "engine/support/messages.h"
 #include "inference/models.h"
 
 namespace tavro::chat {
@@ -11,22 +12,29 @@ bool privateInferenceActive(std::string_view networkId, std::optional<sdk::DaaSc
   return nodeDaa && *nodeDaa >= inference::privateInferenceActivationDaa(networkId);
 }
 
-std::optional<std::string> sendRefusal(const SendReadiness& r) {
-  if (!r.hasKey) return r.keyError.value_or("Wallet is locked.");
-  if (trimText(r.message).empty()) return "Type a message first.";
-  if (r.sending) return "Another transaction is already in progress. Please wait.";
+std::optional<engine::EngineError> sendRefusal(const SendReadiness& r) {
+  using engine::EngineError;
+  using engine::ErrorKind;
+  if (!r.hasKey) {
+    if (r.keyError) return EngineError(r.keyErrorKind, *r.keyError);
+    return EngineError(engine::kWalletLocked);
+  }
+  if (trimText(r.message).empty()) return EngineError(engine::kTypeAMessage);
+  if (r.sending) return EngineError(engine::kTransactionInProgress);
   if (!privateInferenceActive(r.networkId, r.nodeDaa)) {
     const std::string activation =
         engine::groupThousands(std::to_string(inference::privateInferenceActivationDaa(r.networkId)));
-    if (!r.nodeDaa) return "Private inference activates at DAA " + activation + ".";
-    return "Private inference activates at DAA " + activation + " (now " +
-           engine::groupThousands(std::to_string(*r.nodeDaa)) + ").";
+    if (!r.nodeDaa) return EngineError(ErrorKind::Failed, "Private inference activates at DAA " + activation + ".");
+    return EngineError(ErrorKind::Failed, "Private inference activates at DAA " + activation + " (now " +
+                                                 engine::groupThousands(std::to_string(*r.nodeDaa)) + ").");
   }
   if (!r.tierMiners || *r.tierMiners == 0) {
-    return "No miner is serving " + r.modelName + " right now. Pick another model or try again in a moment.";
+    return EngineError(ErrorKind::NotFound, "No miner is serving " + r.modelName +
+                                                " right now. Pick another model or try again in a moment.");
   }
   if (!r.continuation && r.matureTavi <= r.costTavi) {
-    return "Balance too low: a message costs " + engine::formatTavi(r.costTavi) + " TVO.";
+    return EngineError(ErrorKind::InvalidInput,
+                       "Balance too low: a message costs " + engine::formatTavi(r.costTavi) + " TVO.");
   }
   return std::nullopt;
 }

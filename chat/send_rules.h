@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chat/chat_tiers.h"
+#include "engine/support/engine_error.h"
 #include "sdk/types.h"
 
 namespace tavro::chat {
@@ -27,6 +28,7 @@ bool privateInferenceActive(std::string_view networkId, std::optional<sdk::DaaSc
 struct SendReadiness {
   bool hasKey = false;
   std::optional<std::string> keyError;
+  engine::ErrorKind keyErrorKind = engine::ErrorKind::Locked;
   std::string_view message;  // after the search command is removed
   bool sending = false;
   std::string_view networkId;
@@ -38,10 +40,11 @@ struct SendReadiness {
   bool continuation = false;  // a continuation does not look at the balance
 };
 
-// Why a message cannot be sent now, in the words the screen shows for it;
-// none when it can. Checked in this order: key, empty message, a send under
-// way, activation, miners of the tier, balance (strictly above the cost).
-std::optional<std::string> sendRefusal(const SendReadiness& readiness);
+// Why a message cannot be sent now, in the words the screen shows for it and
+// with its kind; none when it can. Checked in this order: key, empty
+// message, a send under way, activation, miners of the tier, balance
+// (strictly above the cost).
+std::optional<engine::EngineError> sendRefusal(const SendReadiness& readiness);
 
 // The escrow keys of one tier's cohort and window.
 struct TierRecipients {

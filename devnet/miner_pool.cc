@@ -146,7 +146,8 @@ std::vector<MinerPool::Job> MinerPool::jobsFor(const Block& block) const {
   return jobs;
 }
 
-MinerPool::Answer MinerPool::answer(const Job& job, uint64_t blueScore) const {
+MinerPool::Answer MinerPool::answer(const Job& job, uint64_t blueScore,
+                                    const std::optional<std::string>& scripted) const {
   const MinerIdentity& miner = miners_.at(job.miner);
   const inference::InferenceModel* model = findModelById(job.request.modelIdHex);
   std::string_view label = model ? model->label : std::string_view("unknown model");
@@ -159,14 +160,14 @@ MinerPool::Answer MinerPool::answer(const Job& job, uint64_t blueScore) const {
     inference::OpenedRequest opened = inference::openSealedRequest(payload, miner.escrowKey);
     std::string prompt(opened.prompt.begin(), opened.prompt.end());
     PromptReading reading = readPrompt(prompt);
-    text = generateAnswer({reading.message, label, opened.maxTokens, variant, reading.language});
+    text = scripted ? *scripted : generateAnswer({reading.message, label, opened.maxTokens, variant, reading.language});
     sdk::Bytes body = inference::sealInferenceResponse(opened.rootKey.span(), sdk::toHex(job.request.id),
                                                        miner.escrowKeyHex(), text);
     answer.content.assign(body.begin(), body.end());
   } else {
     std::string_view prompt(reinterpret_cast<const char*>(payload.data()) + kRequestHeaderBytes,
                             payload.size() - kRequestHeaderBytes);
-    text = generateAnswer({prompt, label, job.request.maxTokens, variant, ""});
+    text = scripted ? *scripted : generateAnswer({prompt, label, job.request.maxTokens, variant, ""});
     answer.content = text;
   }
   Multihash multihash = ipfsMultihash(answer.content);

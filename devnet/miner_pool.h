@@ -87,7 +87,8 @@ class MinerPool {
   // The answer of a job, its response transaction included; the escrow
   // window of the response ends kEscrowWindow blue score after `blueScore`.
   // Throws tavro::Error when the miner cannot open a sealed request.
-  Answer answer(const Job& job, uint64_t blueScore) const;
+  // `scripted`, when given, is the answer's text instead of the generated one.
+  Answer answer(const Job& job, uint64_t blueScore, const std::optional<std::string>& scripted = std::nullopt) const;
 
   static constexpr uint64_t kEscrowWindow = 1000;
 

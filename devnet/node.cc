@@ -176,8 +176,13 @@ void Node::scheduleAnswer(MinerPool::Job job) {
 void Node::publishAnswer(const MinerPool::Job& job) {
   if (!chain_.utxos().find(sdk::Outpoint{job.request.id, 1})) return;  // already answered
   MinerPool::Answer answer;
+  std::optional<std::string> scripted;
+  if (!scriptedAnswers_.empty()) {
+    scripted = std::move(scriptedAnswers_.front());
+    scriptedAnswers_.pop_front();
+  }
   try {
-    answer = miners_.answer(job, chain_.sink().blueScore);
+    answer = miners_.answer(job, chain_.sink().blueScore, scripted);
     chain_.queueInternal(std::move(answer.response));
   } catch (const Error& e) {
     std::cerr << "devnet: miner " << job.miner << " could not answer " << sdk::toHex(job.request.id) << ": "
@@ -196,6 +201,8 @@ void Node::applyFault(const std::optional<FaultRequest>& request) {
   faults_.set(*request, Clock::now());
   if (request->mode == FaultMode::Drop) rpc_->dropConnections();
 }
+
+void Node::scriptNextAnswer(std::string text) { scriptedAnswers_.push_back(std::move(text)); }
 
 nlohmann::json Node::status() const {
   nlohmann::json miners = nlohmann::json::array();

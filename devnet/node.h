@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ class Node {
   const Block& mineOne();
   FundResult fund(const FundRequest& request);
   void applyFault(const std::optional<FaultRequest>& request);  // nothing: clear all
+  // The text of the next answer a miner publishes, in place of the one it
+  // would write; texts scripted together are used in their order.
+  void scriptNextAnswer(std::string text);
   nlohmann::json status() const;
 
   const ChainState& chain() const { return chain_; }
@@ -93,6 +97,7 @@ class Node {
   std::unique_ptr<HttpServer> http_;
   boost::asio::steady_timer blockTimer_;
   std::vector<std::shared_ptr<boost::asio::steady_timer>> answerTimers_;
+  std::deque<std::string> scriptedAnswers_;
   bool replaying_ = false;
   bool stopped_ = false;
 };

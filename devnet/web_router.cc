@@ -110,13 +110,17 @@ uint64_t unsignedMember(const json& body, const char* name, uint64_t fallback, u
   return number;
 }
 
+constexpr uint64_t kMaxScriptedAnswerBytes = 16 * 1024 * 1024;
+
 HttpResponse adminRoute(Node& node, const HttpRequest& request, const Target& target) {
   const std::string& action = target.segments.size() == 2 ? target.segments[1] : std::string();
   if (action == "status" && target.segments.size() == 2) {
     if (request.method != "GET") return errorResponse(405, "use GET");
     return jsonResponse(node.status());
   }
-  if (action != "fund" && action != "mine" && action != "fault") return errorResponse(404, "not found");
+  if (action != "fund" && action != "mine" && action != "fault" && action != "next-answer") {
+    return errorResponse(404, "not found");
+  }
   if (request.method != "POST") return errorResponse(405, "use POST");
   try {
     json body = parseBody(request);
@@ -140,6 +144,21 @@ HttpResponse adminRoute(Node& node, const HttpRequest& request, const Target& ta
       for (uint64_t i = 0; i < blocks; ++i) node.mineOne();
       return jsonResponse({{"virtualDaaScore", node.chain().virtualDaaScore()},
                            {"sink", sdk::toHex(node.chain().sink().hash)}});
+    }
+    if (action == "next-answer") {
+      if (!body.contains("text") || !body["text"].is_string()) throw Error("text is required");
+      // A long answer is a short text repeated: the request body stays small.
+      const std::string& piece = body["text"].get_ref<const std::string&>();
+      const uint64_t repeat = unsignedMember(body, "repeat", 1, kMaxScriptedAnswerBytes);
+      if (piece.empty() || repeat == 0 || repeat * piece.size() > kMaxScriptedAnswerBytes) {
+        throw Error("the answer must hold 1 to " + std::to_string(kMaxScriptedAnswerBytes) + " bytes");
+      }
+      std::string text;
+      text.reserve(repeat * piece.size());
+      for (uint64_t i = 0; i < repeat; ++i) text += piece;
+      const size_t bytes = text.size();
+      node.scriptNextAnswer(std::move(text));
+      return jsonResponse({{"bytes", bytes}});
     }
     node.applyFault(parseFaultRequest(body));
     return jsonResponse({{"faults", node.faults().describe(Clock::now())}});

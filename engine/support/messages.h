@@ -108,6 +108,13 @@ inline constexpr Message kNoSealCallback{ErrorKind::InvalidInput, "No seal callb
 inline constexpr Message kExplorerUnreachable{ErrorKind::NotConnected,
                                               "Explorer API unreachable — transaction history not updated."};
 
+// --- the chat ---
+inline constexpr Message kChatNotOpen{ErrorKind::NotOpen, "The chat is not open."};
+inline constexpr Message kConversationNotHere{ErrorKind::NotFound, "This conversation is not in this wallet."};
+inline constexpr Message kTypeAMessage{ErrorKind::InvalidInput, "Type a message first."};
+inline constexpr Message kChatContextTooLarge{
+    ErrorKind::InvalidInput, "This message and its context are too large even compressed. Nothing has been sent."};
+
 // --- settings and storage ---
 inline constexpr Message kAutoLockNotANumber{ErrorKind::InvalidInput, "Auto-lock minutes must be a number."};
 inline constexpr Message kStorageWriteFailed{ErrorKind::Storage, "Could not write to local storage."};

@@ -108,6 +108,10 @@ void addChatCommands(EngineCommandTable& commands) {
     requireSession(engine).newChat();
     co_return nullptr;
   };
+  commands["chat.showMoreConversations"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    requireSession(engine).showMoreConversations();
+    co_return nullptr;
+  };
   commands["chat.delete"] = [](WalletEngine& engine, const json& args) -> Awaitable {
     requireSession(engine).deleteConversation(stringArgument(args, "conversationId"));
     co_return nullptr;

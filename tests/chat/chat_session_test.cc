@@ -8,9 +8,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <cstdio>
 #include <map>
 
+#include "chat/answer_text.h"
 #include "chat/chat_session.h"
+#include "chat/chat_store.h"
 #include "chat/chat_worker.h"
 #include "inference/hex_text.h"
 #include "inference/sealed_envelope.h"
@@ -155,7 +158,7 @@ TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAns
   const ChatSent sent = run(session->send("  What is the block time of this network?  "));
   json chat = session->snapshot();
   ASSERT_EQ(chat["conversations"].size(), 1u);
-  const json message = chat["conversations"][0]["messages"][0];
+  const json message = chat["selected"]["messages"][0];
   EXPECT_EQ(chat["selectedId"], sent.conversationId);
   EXPECT_EQ(message["status"], "pending");
   EXPECT_EQ(message["question"], "What is the block time of this network?");
@@ -175,7 +178,7 @@ TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAns
                                                          {"body", answerFor(sent.txId, "About one second, paid in T-V-O.")}}}}};
   now += 5'000;
   run(session->pollPass());
-  const json answered = session->snapshot()["conversations"][0]["messages"][0];
+  const json answered = session->snapshot()["selected"]["messages"][0];
   EXPECT_EQ(answered["status"], "answered");
   EXPECT_EQ(answered["answer"], "About one second, paid in TVO.");
   EXPECT_EQ(answered["responder"], kMinerKey);
@@ -184,7 +187,7 @@ TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAns
   session->close();
   EXPECT_TRUE(session->snapshot().is_null());
   openLoaded();
-  EXPECT_EQ(session->snapshot()["conversations"][0]["messages"][0]["status"], "answered");
+  EXPECT_EQ(session->snapshot()["selected"]["messages"][0]["status"], "answered");
 }
 
 TEST_F(ChatSessionTest, RefusalsAndFailuresLandInTheErrorLine) {
@@ -246,7 +249,7 @@ TEST_F(ChatSessionTest, AMessageWithoutAResponseFailsFifteenMinutesAfterItWasSen
   run(session->send("anyone there?"));
   now += 900'001;
   run(session->pollPass());
-  const json message = session->snapshot()["conversations"][0]["messages"][0];
+  const json message = session->snapshot()["selected"]["messages"][0];
   EXPECT_EQ(message["status"], "failed");
   EXPECT_EQ(message["error"], "No miner answered in time.");
 }
@@ -334,6 +337,62 @@ TEST_F(ChatSessionTest, AStoreThatCannotBeReadIsNeitherSetAsideNorOverwritten) {
   session->close();
   openLoaded();
   EXPECT_EQ(session->snapshot()["conversations"][0]["title"], "Earlier");
+}
+
+TEST_F(ChatSessionTest, APushCarriesTheLatestConversationsAndTheSelectedOnesMessagesOnly) {
+  // 1,000 kept conversations of a question and a 2 KB answer each, titles
+  // as long as titles get.
+  ChatList list;
+  for (int c = 0; c < 1'000; ++c) {
+    ChatMessage message;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016x", static_cast<unsigned>(c));
+    message.id = std::string(48, 'c') + hex;
+    message.question = "Question number " + std::to_string(c);
+    message.status = kStatusAnswered;
+    message.answer = std::string(2 * 1024, 'a');
+    list.push_back({hex, conversationTitle(std::string(60, 'T') + std::to_string(c)), c, 1'000 + c, {message}});
+  }
+  saveChats(store, "tavrotest:chat", kChatPrivateKey, list);
+  openLoaded();
+
+  json chat = session->snapshot();
+  EXPECT_EQ(chat["conversationCount"], 1'000);
+  ASSERT_EQ(chat["conversations"].size(), kConversationsPerPage);
+  EXPECT_EQ(chat["conversations"][0]["id"], "00000000000003e7") << "the most recently updated first";
+  EXPECT_FALSE(chat["conversations"][0].contains("messages"));
+  const json push = {{"event", "state"}, {"state", {{"chat", chat}}}};
+  EXPECT_LT(push.dump().size(), 64u * 1024);
+  EXPECT_EQ(chat["selected"]["id"], chat["selectedId"]);
+  ASSERT_EQ(chat["selected"]["messages"].size(), 1u);
+
+  session->showMoreConversations();
+  EXPECT_EQ(session->snapshot()["conversations"].size(), 2 * kConversationsPerPage);
+  EXPECT_EQ(session->snapshot()["conversations"].back()["id"], "0000000000000320");
+
+  // A conversation not listed can still be shown.
+  session->select("0000000000000007");
+  chat = session->snapshot();
+  EXPECT_EQ(chat["selected"]["id"], "0000000000000007");
+  EXPECT_EQ(chat["selected"]["messages"][0]["question"], "Question number 7");
+  session->newChat();
+  EXPECT_TRUE(session->snapshot()["selected"].is_null());
+}
+
+TEST_F(ChatSessionTest, AnAnswerTooLongToKeepIsStoredCut) {
+  openLoaded();
+  const ChatSent sent = run(session->send("say a lot"));
+  const std::string flood(8 * 1024 * 1024, 'w');
+  explorer->results[sent.txId] = {{"sealed_responses", {{{"responder_pubkey", kMinerKey},
+                                                         {"body", answerFor(sent.txId, flood)}}}}};
+  now += 5'000;
+  run(session->pollPass());
+  const json message = session->snapshot()["selected"]["messages"][0];
+  EXPECT_EQ(message["status"], "answered");
+  const std::string shown = message["answer"];
+  EXPECT_LE(shown.size(), kMaxAnswerBytes);
+  EXPECT_TRUE(shown.ends_with(kAnswerCutNote));
+  EXPECT_EQ(*session->conversations()[0].messages[0].answer, shown) << "the list as kept is cut too";
 }
 
 }  // namespace

@@ -35,31 +35,46 @@ TEST(SendReadinessRules, RefusalsInOrderAndTheBalanceMustExceedTheCost) {
     const char* name;
     std::function<void(SendReadiness&)> change;
     std::optional<std::string> refusal;
+    engine::ErrorKind kind = engine::ErrorKind::Failed;
   };
   const std::vector<Case> cases = {
       {"ready", [](SendReadiness&) {}, std::nullopt},
-      {"no key: the key error", [](SendReadiness& r) { r.hasKey = false; r.keyError = "No recovery phrase is stored for this wallet."; },
-       "No recovery phrase is stored for this wallet."},
-      {"blank message", [](SendReadiness& r) { r.message = " \n\t"; }, "Type a message first."},
+      {"no key: the key error with its kind",
+       [](SendReadiness& r) {
+         r.hasKey = false;
+         r.keyError = "No recovery phrase is stored for this wallet.";
+         r.keyErrorKind = engine::ErrorKind::NotFound;
+       },
+       "No recovery phrase is stored for this wallet.", engine::ErrorKind::NotFound},
+      {"no key, no reason: locked", [](SendReadiness& r) { r.hasKey = false; }, "Wallet is locked.",
+       engine::ErrorKind::Locked},
+      {"blank message", [](SendReadiness& r) { r.message = " \n\t"; }, "Type a message first.",
+       engine::ErrorKind::InvalidInput},
       {"a send under way", [](SendReadiness& r) { r.sending = true; },
-       "Another transaction is already in progress. Please wait."},
+       "Another transaction is already in progress. Please wait.", engine::ErrorKind::Busy},
       {"before activation", [](SendReadiness& r) { r.nodeDaa = 5'999; },
        "Private inference activates at DAA 6,000 (now 5,999)."},
       {"other network never activates", [](SendReadiness& r) { r.networkId = "simnet"; r.nodeDaa = 12; },
        "Private inference activates at DAA 9,007,199,254,740,991 (now 12)."},
       {"miners unknown", [](SendReadiness& r) { r.tierMiners.reset(); },
-       "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment."},
+       "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment.",
+       engine::ErrorKind::NotFound},
       {"no miner", [](SendReadiness& r) { r.tierMiners = 0; },
-       "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment."},
+       "No miner is serving Qwen3.8-27B right now. Pick another model or try again in a moment.",
+       engine::ErrorKind::NotFound},
       {"balance equal to the cost", [](SendReadiness& r) { r.matureTavi = 230'000'000; },
-       "Balance too low: a message costs 2.3 TVO."},
+       "Balance too low: a message costs 2.3 TVO.", engine::ErrorKind::InvalidInput},
       {"a continuation does not look at the balance",
        [](SendReadiness& r) { r.matureTavi = 0; r.continuation = true; }, std::nullopt},
   };
   for (const Case& c : cases) {
     SendReadiness r = ready();
     c.change(r);
-    EXPECT_EQ(sendRefusal(r), c.refusal) << c.name;
+    const std::optional<engine::EngineError> refusal = sendRefusal(r);
+    ASSERT_EQ(refusal.has_value(), c.refusal.has_value()) << c.name;
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->what(), *c.refusal) << c.name;
+    EXPECT_EQ(refusal->kind(), c.kind) << c.name;
   }
 }
 
@@ -178,6 +193,38 @@ TEST(AnswerText, LooksCutAndDurations) {
       {-5'000, "0 s"}, {0, "0 s"}, {499, "0 s"}, {500, "1 s"}, {59'499, "59 s"},
       {59'500, "1 min 00 s"}, {187'000, "3 min 07 s"}, {3'600'000, "60 min 00 s"}};
   for (const auto& [ms, text] : durations) EXPECT_EQ(durationText(ms), text) << ms;
+}
+
+TEST(AnswerText, AnAnswerTooLongToKeepIsCutAtACleanPlaceWithANote) {
+  const std::string note = kAnswerCutNote;
+  EXPECT_EQ(capAnswer("short"), "short");
+  const std::string exact(kMaxAnswerBytes, 'x');
+  EXPECT_EQ(capAnswer(exact), exact) << "an answer at the limit is whole";
+
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string keptEnd;  // how the kept part ends, before the note
+  };
+  std::string rows;
+  while (rows.size() < kMaxAnswerBytes + 10) rows += "| 1 | two |\n";
+  // A four-byte character straddling every cut place, no line end at all.
+  std::string wide;
+  while (wide.size() < 8 * 1024 * 1024) wide += "\xF0\x9F\x98\x80";
+  const std::vector<Case> cases = {
+      {"table rows", rows, "| 1 | two |"},
+      {"8 MB of one four-byte character", wide, "\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    const std::string kept = capAnswer(c.answer);
+    EXPECT_LE(kept.size(), kMaxAnswerBytes) << c.name;
+    EXPECT_GT(kept.size(), kMaxAnswerBytes - 8 * 1024) << c.name;
+    ASSERT_TRUE(kept.ends_with(note)) << c.name;
+    const std::string body = kept.substr(0, kept.size() - note.size());
+    EXPECT_TRUE(body.ends_with(c.keptEnd)) << c.name;
+    EXPECT_EQ(c.answer.compare(0, body.size(), body), 0) << c.name << ": the kept part is the answer's start";
+    EXPECT_EQ(capAnswer(kept), kept) << c.name << ": keeping it again changes nothing";
+  }
 }
 
 }  // namespace

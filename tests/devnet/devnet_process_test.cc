@@ -94,6 +94,21 @@ class DevnetProcessTest : public ::testing::Test {
     return utxos(keyAddress());
   }
 
+  // A public (clear-text) inference request for `prompt`, paid from a fresh coin.
+  sdk::Hash32 submitPublicRequest(const std::string& prompt) {
+    auto coins = fundKey(1, 2'000'000'000);
+    const sdk::Tavi reward = 105'000'000, fee = 30'000'000;
+    sdk::Bytes payload = sdk::fromHex(kModelId);
+    for (uint64_t v : {uint64_t{64}}) for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (uint64_t v : {reward, fee}) for (int i = 0; i < 8; ++i) payload.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    payload.insert(payload.end(), prompt.begin(), prompt.end());
+    auto tx = signedSpend(coins,
+                          {{2'000'000'000 - reward - fee, sdk::payToAddressScript(keyAddress())},
+                           {reward, {0, sdk::fromHex(kVaultScriptHex)}}},
+                          sdk::kAiRequestSubnetworkId, payload);
+    return io_.run(client_->submitTransaction({tx, false})).transactionId;
+  }
+
   std::string submitError(const sdk::Transaction& tx) {
     try {
       io_.run(client_->submitTransaction({tx, false}));
@@ -194,20 +209,10 @@ TEST_F(DevnetProcessTest, BlocksPageFromLowHashAndCoinbasesCarryMinerTags) {
 }
 
 TEST_F(DevnetProcessTest, PublicInferenceRequestIsAnsweredWithGatewayContent) {
-  auto coins = fundKey(1, 2'000'000'000);
-  const sdk::Tavi reward = 105'000'000, fee = 30'000'000;
-  std::string prompt = "What is a BlockDAG?";
-  sdk::Bytes payload = sdk::fromHex(kModelId);
-  for (uint64_t v : {uint64_t{64}}) for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  for (uint64_t v : {reward, fee}) for (int i = 0; i < 8; ++i) payload.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  payload.insert(payload.end(), prompt.begin(), prompt.end());
-  auto tx = signedSpend(coins,
-                        {{2'000'000'000 - reward - fee, sdk::payToAddressScript(keyAddress())},
-                         {reward, {0, sdk::fromHex(kVaultScriptHex)}}},
-                        sdk::kAiRequestSubnetworkId, payload);
+  const std::string prompt = "What is a BlockDAG?";
+  const sdk::Hash32 requestId = submitPublicRequest(prompt);
+  // The answer comes at least 300 ms after the request, so after this block.
   auto cursor = io_.run(client_->getBlockDagInfo()).sink;
-  auto requestId = io_.run(client_->submitTransaction({tx, false})).transactionId;
-
   std::optional<sdk::Bytes> response;
   ASSERT_TRUE(eventually([&] {
     auto page = io_.run(client_->getBlocks({cursor, true, true}));
@@ -238,6 +243,27 @@ TEST_F(DevnetProcessTest, PublicInferenceRequestIsAnsweredWithGatewayContent) {
   EXPECT_THAT(content.body, HasSubstr("```"));
   EXPECT_THAT(content.body, HasSubstr("|---|"));
   EXPECT_EQ(httpRequest(devnet_.httpPort(), "GET", "/ipfs/QmUnknown").status, 404u);
+}
+
+TEST_F(DevnetProcessTest, TheNextAnswersTextsCanBeScriptedInOrder) {
+  for (const json& refused : {json{{"repeat", 2}}, json{{"text", ""}}, json{{"text", "x"}, {"repeat", 0}},
+                              json{{"text", "ab"}, {"repeat", 8 * 1024 * 1024 + 1}}}) {
+    EXPECT_EQ(httpRequest(devnet_.httpPort(), "POST", "/devnet/next-answer", refused.dump()).status, 400u) << refused;
+  }
+  EXPECT_EQ(post(devnet_, "/devnet/next-answer", {{"text", "| r |\n"}, {"repeat", 3}})["bytes"], 18);
+  post(devnet_, "/devnet/next-answer", {{"text", "second"}});
+
+  for (const char* expected : {"| r |\n| r |\n| r |\n", "second"}) {
+    const sdk::Hash32 requestId = submitPublicRequest("Anything");
+    std::string cid;
+    ASSERT_TRUE(eventually([&] {
+      json inference = httpRequest(devnet_.httpPort(), "GET", "/api/v1/inference/" + sdk::toHex(requestId)).json();
+      if (inference["status"] != "answered") return false;
+      cid = inference["responses"][0]["cid"].get<std::string>();
+      return true;
+    }));
+    EXPECT_EQ(httpRequest(devnet_.httpPort(), "GET", "/ipfs/" + cid).body, expected);
+  }
 }
 
 TEST_F(DevnetProcessTest, SealedRequestIsAnsweredToTheRequesterOnly) {

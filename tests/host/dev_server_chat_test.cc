@@ -28,10 +28,11 @@ constexpr std::chrono::seconds kWait{60};
 
 const json* findMessage(const json& state, const std::string& txId) {
   if (!state["chat"].is_object()) return nullptr;
-  for (const json& conversation : state["chat"]["conversations"]) {
-    for (const json& message : conversation["messages"]) {
-      if (message["id"] == txId) return &message;
-    }
+  // The snapshot carries the messages of the selected conversation only.
+  const json& selected = state["chat"]["selected"];
+  if (!selected.is_object()) return nullptr;
+  for (const json& message : selected["messages"]) {
+    if (message["id"] == txId) return &message;
   }
   return nullptr;
 }

@@ -17,7 +17,7 @@ interface State {
   balance: { mature: string };
   conn: string;
   synced: boolean;
-  chat: { conversations: { title: string; messages: { status: string }[] }[] } | null;
+  chat: { conversations: { title: string }[] } | null;
 }
 
 test('chat in the window: ask with Enter, read the answer, close and reopen', async ({ wallet, devnet }) => {

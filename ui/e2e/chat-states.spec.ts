@@ -1,7 +1,7 @@
 import type { Page } from '@playwright/test';
 import { loadChatPage } from '../bench/chat/load-chat-page';
 import { SENT_AT, chatState, conversation, message } from '../src/screens/chat/chat-fixtures';
-import type { ChatState, EngineState } from '../src/bridge';
+import type { EngineState } from '../src/bridge';
 import { expectAccessible, test } from './support';
 
 // The chat screen's states drawn in Chromium from snapshots (no engine), at
@@ -20,7 +20,7 @@ const messages = [
 ];
 const conversations = [conversation('c1', 'Show me the chat tiers as a table', messages), conversation('c2', 'Fees', [])];
 
-function snapshot(chat: Partial<ChatState>, engine: Partial<EngineState> = {}): string {
+function snapshot(chat: Parameters<typeof chatState>[0], engine: Partial<EngineState> = {}): string {
   return JSON.stringify({
     event: 'state',
     state: { balance: { mature: '1250000000', pending: '0' }, nodeDaa: '5000', ...engine, chat: chatState({ conversations, ...chat }) },
@@ -54,4 +54,17 @@ test('chat states drawn from snapshots are accessible at both widths', async ({ 
     conversations: [],
   }));
   await checkBothWidths(page, 'no chat key, no history');
+
+  const hostile = [
+    message({ id: 'e'.repeat(64), answer: `${'> '.repeat(500)}[a link](https://example.org)` }),
+    message({
+      id: 'f'.repeat(64),
+      answer: `${'| n | v |\n|---|---|\n'}${'| 1 | row |\n'.repeat(600)}\n*The wallet kept only the first 256 KB of this answer: the rest was too long to show.*`,
+    }),
+  ];
+  await page.evaluate(
+    (text) => window.chatBench.push(text, '.chat-message-answered .md:not([aria-busy="true"]) em'),
+    snapshot({ conversations: [conversation('c3', 'Hostile', hostile)], selectedId: 'c3', conversationCount: 180 }),
+  );
+  await checkBothWidths(page, 'a deep answer as plain text, a cut answer, more conversations to show');
 });

@@ -63,7 +63,7 @@ test.describe('chat', () => {
       await expect(first.locator('pre code')).toBeVisible();
       await expect(first.locator('.chat-meta')).toHaveText(/^.+ · [\d.]+ TVO · answered in \d+( min \d\d)? s · request [0-9a-f]{10}…/);
       const state = await engineState(page);
-      const sent = state.chat!.conversations[0].messages[0];
+      const sent = state.chat!.selected!.messages[0];
       await expect(first.getByRole('link', { name: /^request / })).toHaveAttribute(
         'href',
         `${state.chat!.explorerBase.replace(/\/+$/, '')}/tx/${sent.id}`,

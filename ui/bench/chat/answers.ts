@@ -13,7 +13,16 @@ export function longAnswer(kb: number): string {
   return text;
 }
 
-export const HUGE_TABLE = `| n | value |\n|---|---|\n${Array.from({ length: 5000 }, (_, i) => `| ${i} | v${i} |`).join('\n')}`;
+export function table(rows: number): string {
+  return `| n | value |\n|---|---|\n${Array.from({ length: rows }, (_, i) => `| ${i} | v${i} |`).join('\n')}`;
+}
+
+export const HUGE_TABLE = table(5000);
+
+/** The first 256 KB of `text`, as the chat keeps an answer. */
+export function kept(text: string): string {
+  return text.slice(0, 256 * 1024);
+}
 
 export function nestedList(depth: number): string {
   return Array.from({ length: depth }, (_, i) => `${'  '.repeat(i)}- level ${i}`).join('\n');

@@ -21,6 +21,12 @@ async function painted(selector: string): Promise<void> {
   await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
 }
 
+// Tasks over 50 ms, as the browser reports them.
+let longestTask = 0;
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) longestTask = Math.max(longestTask, entry.duration);
+}).observe({ type: 'longtask', buffered: true });
+
 const bench = {
   mountChat(snapshot: string) {
     client.receive(snapshot);
@@ -38,7 +44,8 @@ const bench = {
     await painted(selector);
     return performance.now() - start;
   },
-  /** ms to format and paint `text` as an answer on its own. */
+  /** ms to format and paint all of `text` as an answer on its own (parsed
+   *  and drawn to its last slice). */
   async renderAnswer(text: string): Promise<number> {
     const host = document.createElement('div');
     host.id = `answer-${Math.random().toString(36).slice(2)}`;
@@ -50,11 +57,17 @@ const bench = {
         <AnswerMarkdown text={text} />
       </div>,
     );
-    await painted(`#${host.id} .bench-done`);
+    await painted(`#${host.id} .bench-done .md:not([aria-busy="true"])`);
     const elapsed = performance.now() - start;
     root.unmount();
     host.remove();
     return elapsed;
+  },
+  /** The longest task seen on the page's thread since the last call, ms. */
+  longestTask(): number {
+    const longest = longestTask;
+    longestTask = 0;
+    return longest;
   },
 };
 

@@ -1,5 +1,6 @@
 // A devnet of the journey's own on free ports: its node, its web services and
-// its test controls (/devnet/fund, /devnet/mine, /devnet/fault).
+// its test controls (/devnet/fund, /devnet/mine, /devnet/fault,
+// /devnet/next-answer).
 
 import { join } from 'node:path';
 import { binDir, freePort, startProcess, type RunningProcess } from './processes';
@@ -18,6 +19,8 @@ export interface Devnet {
   fund(address: string, request: FundRequest): Promise<{ daaScore: number; transactionIds: string[] }>;
   mine(blocks?: number): Promise<void>;
   fault(mode: 'drop' | 'delay' | 'stall' | 'reject' | 'malformed' | 'clear', options?: Record<string, unknown>): Promise<void>;
+  /** The next answer a miner publishes is `text` repeated `repeat` times. */
+  nextAnswer(text: string, repeat?: number): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -70,6 +73,9 @@ export async function startDevnet({ blockMs = 500, daaPerBlock = 1, miners = 2, 
     },
     async fault(mode, options = {}) {
       await control('fault', { mode, ...options });
+    },
+    async nextAnswer(text, repeat = 1) {
+      await control('next-answer', { text, repeat });
     },
     stop: () => process.stop(),
   };

@@ -38,11 +38,16 @@ export interface ChatMessage {
   looksCut: boolean;
 }
 
-export interface ChatConversation {
+/** A conversation as the sidebar lists it. */
+export interface ChatConversationSummary {
   id: string;
   title: string;
   createdAt: number;
   updatedAt: number;
+}
+
+/** The selected conversation, with its messages. */
+export interface ChatConversation extends ChatConversationSummary {
   messages: ChatMessage[];
 }
 
@@ -62,9 +67,15 @@ export interface ChatState {
   /** The chat address (never a key). */
   address: string | null;
   loaded: boolean;
-  /** Most recently updated first. */
-  conversations: ChatConversation[];
+  /** The most recently updated conversations (100 at first, 100 more for
+   *  each chat.showMoreConversations), without their messages: a push stays
+   *  small however many conversations are kept. */
+  conversations: ChatConversationSummary[];
+  /** Every conversation kept, listed or not. */
+  conversationCount: number;
   selectedId: string | null;
+  /** The selected conversation with its messages; null when none is. */
+  selected: ChatConversation | null;
   tier: number;
   tierPicked: boolean;
   tiers: ChatTier[];

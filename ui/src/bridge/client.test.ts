@@ -1,4 +1,5 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { DEFAULT_TIME_LIMIT_MS, NO_ANSWER_IN_TIME } from './call-time-limits';
 import { BridgeClient, type Transport } from './client';
 import { INITIAL_ENGINE_STATE } from './engine-state';
 import { BridgeError } from './errors';
@@ -105,5 +106,56 @@ describe('BridgeClient state pushes', () => {
     client.receive('{"event":"state","state":{"conn":"disconnected"}}');
     expect(seen).toEqual(['connecting', 'connected']);
     expect(client.state).toEqual({ ...INITIAL_ENGINE_STATE, conn: 'disconnected' });
+  });
+});
+
+describe('BridgeClient time limits', () => {
+  afterEach(() => vi.useRealTimers());
+
+  async function outcomeAfter(cmd: Parameters<BridgeClient['call']>[0], ms: number) {
+    vi.useFakeTimers();
+    const client = new BridgeClient(recordingTransport().transport);
+    const settled = vi.fn();
+    const call = (client.call as (cmd: string, args?: object) => Promise<unknown>)(cmd, {});
+    call.then(
+      () => settled('answered'),
+      (error: BridgeError) => settled({ kind: error.kind, message: error.message }),
+    );
+    await vi.advanceTimersByTimeAsync(ms);
+    return { client, settled };
+  }
+
+  it.each([
+    ['a node read', 'engine.testConnection', DEFAULT_TIME_LIMIT_MS],
+    ['locking', 'engine.lock', DEFAULT_TIME_LIMIT_MS],
+    ['unlocking', 'engine.open', 120_000],
+    ['switching wallets', 'engine.selectWallet', 120_000],
+    ['a payment', 'engine.send', 180_000],
+    ['a chat message', 'chat.send', 180_000],
+    ['a consolidation', 'engine.consolidate', 4 * 3_600_000],
+  ] as const)('gives up on %s after its own limit, with kind "timeout"', async (_what, cmd, limit) => {
+    const { settled } = await outcomeAfter(cmd, limit - 1);
+    expect(settled).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(settled).toHaveBeenCalledWith({ kind: 'timeout', message: NO_ANSWER_IN_TIME });
+  });
+
+  it('drops an answer that comes after the limit', async () => {
+    const { client, settled } = await outcomeAfter('engine.lock', DEFAULT_TIME_LIMIT_MS);
+    client.receive('{"id":1,"ok":true,"result":null}');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(settled.mock.calls).toEqual([[{ kind: 'timeout', message: NO_ANSWER_IN_TIME }]]);
+  });
+
+  it('keeps no timer once answered, and never limits a file dialog', async () => {
+    const { client, settled } = await outcomeAfter('engine.lock', 10);
+    client.receive('{"id":1,"ok":true,"result":null}');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(settled.mock.calls).toEqual([['answered']]);
+    expect(vi.getTimerCount()).toBe(0);
+
+    const dialog = await outcomeAfter('save_escrow_cert', 24 * 3_600_000);
+    expect(dialog.settled).not.toHaveBeenCalled();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -2,6 +2,7 @@
 // keeps the latest engine state snapshot pushed by the native side.
 
 import type { ArgsOf, CommandName, NoArgCommand, ResultOf } from './commands';
+import { NO_ANSWER_IN_TIME, timeLimitOf } from './call-time-limits';
 import { INITIAL_ENGINE_STATE, type EngineState } from './engine-state';
 import { BridgeError } from './errors';
 
@@ -28,12 +29,20 @@ export class BridgeClient {
 
   /** Sends `cmd` with its arguments; resolves with the answer's result,
    *  rejects with a `BridgeError` carrying the answer's message unchanged and
-   *  its kind. */
+   *  its kind, or with kind "timeout" once the command's time limit
+   *  (call-time-limits.ts) passes without an answer. A late answer is
+   *  dropped. */
   call<C extends CommandName>(cmd: C, ...[args]: CallArgs<C>): Promise<ResultOf<C>> {
     const id = this.nextId++;
     const answer = new Promise<ResultOf<C>>((resolve, reject) => {
       this.pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
     });
+    const limit = timeLimitOf(cmd);
+    if (limit !== null) {
+      const timer = setTimeout(() => this.settle(id, undefined, new BridgeError(NO_ANSWER_IN_TIME, 'timeout')), limit);
+      const stop = () => clearTimeout(timer);
+      answer.then(stop, stop);
+    }
     this.transport.send(JSON.stringify({ id, cmd, args: args ?? {} })).then(
       (reply) => {
         if (reply !== undefined) this.receive(reply);

@@ -236,6 +236,7 @@ export interface BridgeCommands {
   'chat.delete': Command<{ conversationId: string }, null>;
   'chat.setTier': Command<{ tier: number }, null>;
   'chat.setWebMode': Command<{ mode: WebMode }, null>;
+  'chat.showMoreConversations': Command<None, null>;
   'chat.send': Command<{ text: string }, ChatSent>;
   'chat.continue': Command<None, ChatSent>;
 
@@ -328,6 +329,7 @@ export const COMMAND_NAMES = {
   'chat.delete': true,
   'chat.setTier': true,
   'chat.setWebMode': true,
+  'chat.showMoreConversations': true,
   'chat.send': true,
   'chat.continue': true,
   save_escrow_cert: true,

@@ -2,6 +2,19 @@
 
 export const MIN_PASSWORD_LENGTH = 8;
 
+/** A password's length as every form counts it: characters as the user sees
+ *  them (code points), so an emoji is one. */
+export function passwordLength(password: string): number {
+  let count = 0;
+  for (const _ of password) count += 1;
+  return count;
+}
+
+/** The password is at least MIN_PASSWORD_LENGTH characters long. */
+export function passwordLongEnough(password: string): boolean {
+  return passwordLength(password) >= MIN_PASSWORD_LENGTH;
+}
+
 export interface PasswordFormCheck {
   /** "Use at least 8 characters." while the password has 1 to 7. */
   warning: string | null;
@@ -11,13 +24,10 @@ export interface PasswordFormCheck {
   acceptable: boolean;
 }
 
-/** Length counts characters as the user sees them (code points), so an
- *  emoji is one. */
 export function checkNewPassword(password: string, confirmation: string): PasswordFormCheck {
-  const length = [...password].length;
-  const longEnough = length >= MIN_PASSWORD_LENGTH;
+  const longEnough = passwordLongEnough(password);
   return {
-    warning: length > 0 && !longEnough ? 'Use at least 8 characters.' : null,
+    warning: password !== '' && !longEnough ? 'Use at least 8 characters.' : null,
     mismatch: confirmation !== '' && confirmation !== password ? 'Passwords do not match.' : null,
     acceptable: longEnough && confirmation === password,
   };

@@ -1,7 +1,6 @@
-import { cleanup, render } from '@testing-library/react';
+import { cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { AnswerMarkdown } from './AnswerMarkdown';
-import { nestingDepth } from './nesting-depth';
 import { safeLinkTarget } from './safe-link';
 
 afterEach(cleanup);
@@ -104,31 +103,35 @@ describe('an answer drawn from a miner', () => {
     ['quotes nested 5,000 deep', `${'>'.repeat(5000)} deepest`, 'deepest'],
     ['quotes nested 100,000 deep', `${'> '.repeat(100_000)}deepest`, 'deepest'],
     ['invalid Markdown', '**bold _both* ends_ [link]( `tick ``` |a|\n|-|\n<<<>>> &#xFFFFFFF; &bogus;', 'tick'],
-  ])('draws %s without failing', (_case, answer, last) => {
+  ])('draws %s without failing', async (_case, answer, last) => {
     const root = draw(answer);
+    // Long answers are drawn a slice at a time.
+    await waitFor(() => expect(root.textContent).toContain(last), { timeout: 20_000 });
     expect(dangers(root)).toEqual([]);
-    expect(root.textContent).toContain(last);
-  });
+  }, 30_000);
 });
 
 describe('nesting', () => {
-  it('formats nesting up to 32 levels and shows deeper answers as plain text', () => {
-    const nested = (depth: number) => Array.from({ length: depth }, (_, i) => `${'  '.repeat(i)}- l${i}`).join('\n');
-    expect(draw(nested(33)).querySelectorAll('ul')).toHaveLength(33);
-    const deep = draw(`${nested(34)}\n\n**kept**`);
-    expect(deep.querySelector('ul')).toBeNull();
-    expect(deep.textContent).toContain('**kept**');
+  const nested = (depth: number) => Array.from({ length: depth }, (_, i) => `${'  '.repeat(i)}- l${i}`).join('\n');
+
+  it.each([
+    ['lists nested 32 deep', nested(32), 32],
+    ['list markers on one line', `${'- '.repeat(32)}x`, 32],
+    ['numbered markers on one line', `${'1. '.repeat(32)}x`, 32],
+  ])('formats %s', (_case, text, lists) => {
+    expect(draw(text).querySelectorAll('ul, ol')).toHaveLength(lists);
   });
 
   it.each([
-    ['plain prose', 'One line.\nTwo lines.', 0],
-    ['a quote in a quote', '> > quoted', 2],
-    ['indented list', '- a\n    - b\n        - c', 4],
-    ['tab indentation', '\t\t- x', 4],
-    ['code inside a fence is not counted', '```\n' + ' '.repeat(200) + 'x\n```\nafter', 0],
-    ['an unclosed fence hides the rest', '```\n' + '>'.repeat(99), 0],
-  ])('%s', (_case, text, depth) => {
-    expect(nestingDepth(text)).toBe(depth);
+    ['lists nested 33 deep', `${nested(33)}\n\n**kept**`],
+    ['3,200 list markers on one line', `${'- '.repeat(3200)}**kept**`],
+    ['3,200 numbered markers on one line', `${'1. '.repeat(3200)}**kept**`],
+    ['a link inside a 500-deep quote', `${'> '.repeat(500)}[**kept**](https://example.org)`],
+  ])('shows %s as plain text', async (_case, text) => {
+    const root = draw(text);
+    await waitFor(() => expect(root.textContent).toContain('**kept**'));
+    expect(root.querySelector('ul, ol, blockquote, a')).toBeNull();
+    expect(root.textContent).toBe(text);
   });
 });
 

@@ -1,19 +1,26 @@
 // An answer as formatted text: CommonMark with tables, strikethrough, task
-// lists and autolinks. Raw HTML stays text, link targets are filtered by
-// `safeLinkTarget` and open in the user's browser, and images show as links
-// (an answer never makes the wallet fetch anything by itself). An answer
-// nested too deeply to parse in good time shows as plain text.
+// lists and autolinks (answer-tree). Raw HTML stays text, link targets are
+// filtered by `safeLinkTarget` and open in the user's browser, and images
+// show as links (an answer never makes the wallet fetch anything by itself).
+//
+// The page never waits on an answer: a short one is parsed on the page, a
+// long one in a worker (answer-parser) while its first blocks show formatted
+// (answer-preview); then it is drawn slice by
+// slice, one slice a task (answer-slices). An answer nested too deeply, or
+// that takes too long to parse, stays plain text.
 
-import { memo, type ReactNode } from 'react';
-import Markdown, { type Components } from 'react-markdown';
-import remarkGfm from 'remark-gfm';
+import { memo, useEffect, useMemo, useState, type ReactNode } from 'react';
+import type { Root, RootContent } from 'hast';
+import { toJsxRuntime, type Components } from 'hast-util-to-jsx-runtime';
+import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import { ExternalLink } from '../../widgets/ExternalLink';
 import { MarkdownFallback } from './MarkdownFallback';
+import { keptParse, parseAnswer, parseInPage, parsesInPage, previewTree, type ParsedAnswer } from './answer-parser';
+import { IN_PAGE_CHARS, previewLength } from './answer-preview';
+import { answerSlices, textPieces } from './answer-slices';
 import { formattable } from './nesting-depth';
 import { safeLinkTarget } from './safe-link';
 import './markdown.css';
-
-const PLUGINS = [remarkGfm];
 
 function LinkOrText({ href, children }: { href?: string; children?: ReactNode }) {
   const target = href ? safeLinkTarget(href) : '';
@@ -25,36 +32,116 @@ function LinkOrText({ href, children }: { href?: string; children?: ReactNode })
   );
 }
 
-const COMPONENTS: Components = {
-  a: ({ href, children }) => <LinkOrText href={href}>{children}</LinkOrText>,
-  img: ({ src, alt }) => <LinkOrText href={typeof src === 'string' ? src : undefined}>{alt || src}</LinkOrText>,
+const COMPONENTS: Partial<Components> = {
+  a: ({ href, children }: { href?: string; children?: ReactNode }) => <LinkOrText href={href}>{children}</LinkOrText>,
+  img: ({ src, alt }: { src?: string; alt?: string }) => (
+    <LinkOrText href={typeof src === 'string' ? src : undefined}>{alt || src}</LinkOrText>
+  ),
   // Wide blocks scroll sideways inside their own frame; the frame takes the
   // keyboard so its hidden part can be reached.
-  table: ({ children }) => (
+  table: ({ children }: { children?: ReactNode }) => (
     <div className="md-table-frame" tabIndex={0} role="group" aria-label="Table">
       <table>{children}</table>
     </div>
   ),
   // Task-list boxes show a state; they are not controls.
-  input: ({ checked }) => (
+  input: ({ checked }: { checked?: boolean }) => (
     <input type="checkbox" checked={Boolean(checked)} disabled readOnly aria-label={checked ? 'Done' : 'To do'} />
   ),
-  pre: ({ children }) => (
+  pre: ({ children }: { children?: ReactNode }) => (
     <pre tabIndex={0} aria-label="Code">
       {children}
     </pre>
   ),
 };
 
-export const AnswerMarkdown = memo(function AnswerMarkdown({ text }: { text: string }) {
-  if (!formattable(text)) return <div className="md md-plain">{text}</div>;
+const Slice = memo(function Slice({ nodes }: { nodes: RootContent[] }) {
+  return toJsxRuntime({ type: 'root', children: nodes }, { Fragment, jsx, jsxs, components: COMPONENTS, passKeys: true, ignoreInvalidStyle: true });
+});
+
+/** How many of `count` parts are shown: one at once, one more each task. */
+function useShownParts(count: number): number {
+  const [shown, setShown] = useState(1);
+  useEffect(() => {
+    if (shown >= count) return;
+    const next = setTimeout(() => setShown((before) => before + 1), 0);
+    return () => clearTimeout(next);
+  }, [shown, count]);
+  return shown;
+}
+
+function SlicedAnswer({ tree }: { tree: Root }) {
+  const slices = useMemo(() => answerSlices(tree), [tree]);
+  const shown = useShownParts(slices.length);
+  return (
+    <div className="md" aria-busy={shown < slices.length}>
+      {slices.slice(0, shown).map((nodes, index) => (
+        <Slice key={index} nodes={nodes} />
+      ))}
+    </div>
+  );
+}
+
+/** An answer shown as plain text, white space kept, a piece each task. */
+function PlainAnswer({ text }: { text: string }) {
+  const pieces = useMemo(() => textPieces(text), [text]);
+  const shown = useShownParts(pieces.length);
+  return (
+    <div className="md md-plain" aria-busy={shown < pieces.length}>
+      {pieces.slice(0, shown).map((piece, index) => (
+        <div key={index}>{piece}</div>
+      ))}
+    </div>
+  );
+}
+
+/** The parsed answer: known at once when short, kept or parsed in the page;
+ *  undefined while the worker parses it. */
+function useParsedAnswer(text: string): ParsedAnswer | undefined {
+  const [parsed, setParsed] = useState<ParsedAnswer | undefined>(() => {
+    if (!formattable(text)) return null;
+    const known = keptParse(text);
+    if (known !== undefined) return known;
+    return text.length <= IN_PAGE_CHARS || parsesInPage() ? parseInPage(text) : undefined;
+  });
+  useEffect(() => {
+    if (parsed !== undefined) return;
+    let shown = true;
+    void parseAnswer(text).then((result) => shown && setParsed(result));
+    return () => {
+      shown = false;
+    };
+  }, [text, parsed]);
+  return parsed;
+}
+
+/** While the worker parses: the answer's first blocks formatted (or its
+ *  start as plain text when no block ends early), and a mark that more is
+ *  coming. Small, so the page lays out little until the whole is drawn. */
+function PreviewAnswer({ text }: { text: string }) {
+  const preview = useMemo(() => {
+    const cut = previewLength(text);
+    return cut > 0 ? previewTree(text.slice(0, cut)) : null;
+  }, [text]);
+  return (
+    <div className="md" aria-busy="true">
+      {preview ? <Slice nodes={preview.children} /> : <div className="md-plain">{text.slice(0, IN_PAGE_CHARS)}</div>}
+      <p className="md-more">…</p>
+    </div>
+  );
+}
+
+function AnswerBody({ text }: { text: string }) {
+  const parsed = useParsedAnswer(text);
+  if (parsed === undefined) return <PreviewAnswer text={text} />;
+  if (parsed === null) return <PlainAnswer text={text} />;
   return (
     <MarkdownFallback text={text}>
-      <div className="md">
-        <Markdown remarkPlugins={PLUGINS} components={COMPONENTS} urlTransform={safeLinkTarget}>
-          {text}
-        </Markdown>
-      </div>
+      <SlicedAnswer tree={parsed} />
     </MarkdownFallback>
   );
+}
+
+export const AnswerMarkdown = memo(function AnswerMarkdown({ text }: { text: string }) {
+  return <AnswerBody key={text} text={text} />;
 });

@@ -27,6 +27,7 @@ export function ChatBody({ chat, session, matureTavi, nodeDaa }: ChatBodyProps) 
     <div className="chat-body">
       <ChatSidebar
         conversations={chat.conversations}
+        conversationCount={chat.conversationCount}
         selectedId={chat.selectedId}
         address={chat.address}
         matureTavi={matureTavi}
@@ -34,6 +35,7 @@ export function ChatBody({ chat, session, matureTavi, nodeDaa }: ChatBodyProps) 
         onNewChat={startNewChat}
         onSelect={session.select}
         onDelete={session.remove}
+        onShowMore={session.showMore}
       />
       <ConversationPane
         chat={chat}

@@ -146,11 +146,9 @@ describe('a conversation', () => {
       { title: 'Bad', url: 'javascript:alert(1)' },
     ],
   });
+  const second = conversation('c2', 'A title that was cut at forty-two charact…', [pending]);
   const chat = chatState({
-    conversations: [
-      conversation('c1', 'What is a BlockDAG?', [first, failed, cut]),
-      conversation('c2', 'A title that was cut at forty-two charact…', [pending]),
-    ],
+    conversations: [conversation('c1', 'What is a BlockDAG?', [first, failed, cut]), second],
     selectedId: 'c1',
     tick: SENT_AT + 65_000,
   });
@@ -187,16 +185,16 @@ describe('a conversation', () => {
   });
 
   it('shows no Continue button when the cut answer is not the last message', () => {
-    show({ ...chat, conversations: [conversation('c1', 't', [cut, first])] });
+    show(chatState({ conversations: [conversation('c1', 't', [cut, first])], selectedId: 'c1' }));
     expect(screen.queryByRole('button', { name: /Continue ↓/ })).toBeNull();
   });
 
   it('draws a pending message with its clock', () => {
-    const engine = show({ ...chat, selectedId: 'c2' });
+    const engine = show({ ...chat, selectedId: 'c2', selected: second });
     expect(screen.getByText(/^Sealed to 3 miners/).textContent).toBe(
       'Sealed to 3 miners of Qwen3.8-27B · 1 web source attached · waiting for the answer… 1 min 05 s',
     );
-    engine.push({ selectedId: 'c2', tick: SENT_AT + 67_000 });
+    engine.push({ selectedId: 'c2', selected: second, tick: SENT_AT + 67_000 });
     expect(screen.getByText(/^Sealed to 3 miners/).textContent).toContain('1 min 07 s');
   });
 
@@ -221,12 +219,21 @@ describe('a conversation', () => {
     expect(document.activeElement?.textContent).toBe('+ New chat');
   });
 
+  it('lists the latest conversations and shows more of the older ones on request', async () => {
+    const engine = show({ ...chat, conversationCount: 250 }, { 'chat.showMoreConversations': () => null });
+    const more = screen.getByRole('button', { name: 'Show more (248 older)' });
+    fireEvent.click(more);
+    await waitFor(() => expect(engine.calls.at(-1)).toEqual({ cmd: 'chat.showMoreConversations', args: {} }));
+    engine.push({ conversationCount: 2 });
+    expect(screen.queryByRole('button', { name: /^Show more/ })).toBeNull();
+  });
+
   it('announces an answer that arrives, not the history', () => {
-    const engine = show({ ...chat, selectedId: 'c2' });
+    const engine = show({ ...chat, selectedId: 'c2', selected: second });
     const region = document.querySelector('[aria-live="polite"]')!;
     expect(region.textContent).toBe('');
     const answered = { ...pending, status: 'answered' as const, answer: 'Rates rose today. More below.', answeredAt: SENT_AT + 70_000 };
-    engine.push({ selectedId: 'c2', conversations: [chat.conversations[0], { ...chat.conversations[1], messages: [answered] }] });
+    engine.push({ selectedId: 'c2', selected: { ...second, messages: [answered] } });
     expect(region.textContent).toBe('New answer from Qwen3.8-27B: Rates rose today.');
   });
 });

@@ -1,15 +1,18 @@
 // The chat's sidebar: "+ New chat", the conversations (most recently updated
-// first, as the session lists them) and, at its foot, the chat address and
+// first, as the session lists them, with "Show more" when it lists only the
+// latest) and, at its foot, the chat address and
 // the balance that pays for messages.
 
 import { useRef } from 'react';
-import type { ChatConversation } from '../../bridge';
+import type { ChatConversationSummary } from '../../bridge';
 import { Button } from '../../widgets/Button';
 import { ConversationEntry } from './ConversationEntry';
 import { tvoText } from './chat-texts';
 
 export interface ChatSidebarProps {
-  conversations: ChatConversation[];
+  conversations: ChatConversationSummary[];
+  /** Every conversation kept; more than listed adds "Show more". */
+  conversationCount: number;
   selectedId: string | null;
   address: string | null;
   matureTavi: string;
@@ -18,10 +21,12 @@ export interface ChatSidebarProps {
   onNewChat: () => void;
   onSelect: (id: string) => void;
   onDelete: (id: string) => void;
+  onShowMore: () => void;
 }
 
 export function ChatSidebar({
   conversations,
+  conversationCount,
   selectedId,
   address,
   matureTavi,
@@ -29,7 +34,9 @@ export function ChatSidebar({
   onNewChat,
   onSelect,
   onDelete,
+  onShowMore,
 }: ChatSidebarProps) {
+  const older = conversationCount - conversations.length;
   const sidebar = useRef<HTMLElement>(null);
   // The deleted entry takes its buttons with it: focus goes to "+ New chat",
   // the sidebar's first button.
@@ -56,6 +63,13 @@ export function ChatSidebar({
               onDelete={remove}
             />
           ))}
+          {older > 0 ? (
+            <li className="chat-entry-more">
+              <Button variant="ghost" className="button-small" wide onClick={onShowMore}>
+                {`Show more (${older} older)`}
+              </Button>
+            </li>
+          ) : null}
         </ul>
       )}
       <div className="chat-sidebar-foot">

@@ -24,7 +24,7 @@ export interface ConversationPaneProps {
 
 export function ConversationPane({ chat, session, matureTavi, nodeDaa, input, onInput, box }: ConversationPaneProps) {
   const tier = selectedTier(chat);
-  const conversation = chat.conversations.find((entry) => entry.id === chat.selectedId);
+  const conversation = chat.selected;
   return (
     <section className="chat-pane" aria-label="Conversation">
       <ModelBar tiers={chat.tiers} tier={chat.tier} onTier={session.setTier} />
@@ -40,7 +40,7 @@ export function ConversationPane({ chat, session, matureTavi, nodeDaa, input, on
       ) : (
         <EmptyConversation modelName={tier?.modelName ?? ''} />
       )}
-      <AnswerAnnouncer conversations={chat.conversations} loaded={chat.loaded} />
+      <AnswerAnnouncer conversation={conversation} loaded={chat.loaded} />
       <InputRegion
         chat={chat}
         session={session}

@@ -1,25 +1,30 @@
-// Which answer a screen reader hears about: one that arrived while the chat
-// was open, not the history loaded with it.
+// Which answer a screen reader hears about: one that arrived in the shown
+// conversation while the chat was open, not the history loaded with it or
+// with a conversation picked in the sidebar.
 
 import type { ChatConversation, ChatMessage } from '../../bridge';
 import { firstSentence } from './chat-texts';
 
-/** Ids of every answered message of `conversations`. */
-export function answeredIds(conversations: readonly ChatConversation[]): Set<string> {
-  const ids = new Set<string>();
-  for (const conversation of conversations) {
-    for (const message of conversation.messages) if (message.status === 'answered') ids.add(message.id);
-  }
-  return ids;
+/** What has been heard of one conversation: its id and its answered ids. */
+export interface Heard {
+  conversationId: string | null;
+  answered: Set<string>;
 }
 
-/** The last answered message whose id is not in `seen`, if any. */
-export function newAnswer(seen: ReadonlySet<string>, conversations: readonly ChatConversation[]): ChatMessage | undefined {
+/** Everything answered in `conversation` counts as heard. */
+export function heardOf(conversation: ChatConversation | null): Heard {
+  const answered = new Set<string>();
+  for (const message of conversation?.messages ?? []) if (message.status === 'answered') answered.add(message.id);
+  return { conversationId: conversation?.id ?? null, answered };
+}
+
+/** The last answer of `conversation` not yet heard, if any: none when the
+ *  conversation is another than the one heard before. */
+export function newAnswer(heard: Heard, conversation: ChatConversation | null): ChatMessage | undefined {
+  if (!conversation || conversation.id !== heard.conversationId) return undefined;
   let found: ChatMessage | undefined;
-  for (const conversation of conversations) {
-    for (const message of conversation.messages) {
-      if (message.status === 'answered' && !seen.has(message.id)) found = message;
-    }
+  for (const message of conversation.messages) {
+    if (message.status === 'answered' && !heard.answered.has(message.id)) found = message;
   }
   return found;
 }

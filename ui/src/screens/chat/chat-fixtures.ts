@@ -53,13 +53,18 @@ export function conversation(id: string, title: string, messages: ChatMessage[],
   return { id, title, createdAt: SENT_AT, updatedAt, messages };
 }
 
-export function chatState(over: Partial<ChatState> = {}): ChatState {
+/** A chat snapshot. Conversations given with their messages are listed
+ *  without them, as the session does, and the selected one becomes
+ *  `selected` unless `over` names it. */
+export function chatState(
+  over: Omit<Partial<ChatState>, 'conversations'> & { conversations?: ChatConversation[] } = {},
+): ChatState {
+  const conversations = over.conversations ?? [];
+  const selectedId = over.selectedId ?? null;
   return {
     keyError: null,
     address: 'tavrodev:qr0chataddress0000000000000000000000000000000000000000000000xyz',
     loaded: true,
-    conversations: [],
-    selectedId: null,
     tier: 3,
     tierPicked: false,
     tiers: tiers(),
@@ -74,5 +79,9 @@ export function chatState(over: Partial<ChatState> = {}): ChatState {
     explorerBase: 'https://explorer.devnet.example',
     tick: null,
     ...over,
+    selectedId,
+    conversations: conversations.map(({ id, title, createdAt, updatedAt }) => ({ id, title, createdAt, updatedAt })),
+    conversationCount: over.conversationCount ?? conversations.length,
+    selected: over.selected !== undefined ? over.selected : (conversations.find((entry) => entry.id === selectedId) ?? null),
   };
 }

@@ -15,6 +15,8 @@ export interface ChatSession {
   select(conversationId: string): void;
   newChat(): void;
   remove(conversationId: string): void;
+  /** Lists more of the older conversations. */
+  showMore(): void;
   setTier(tier: number): void;
   setWebMode(mode: WebMode): void;
   /** Resolves true once the engine accepted the message. */
@@ -62,6 +64,7 @@ export function useChatSession(): ChatSession {
     select: useCallback((conversationId) => run(() => bridge.call('chat.select', { conversationId })), [bridge, run]),
     newChat: useCallback(() => run(() => bridge.call('chat.newChat')), [bridge, run]),
     remove: useCallback((conversationId) => run(() => bridge.call('chat.delete', { conversationId })), [bridge, run]),
+    showMore: useCallback(() => run(() => bridge.call('chat.showMoreConversations')), [bridge, run]),
     setTier: useCallback((tier) => run(() => bridge.call('chat.setTier', { tier })), [bridge, run]),
     setWebMode: useCallback((mode) => run(() => bridge.call('chat.setWebMode', { mode })), [bridge, run]),
     send: useCallback((text) => submit(() => bridge.call('chat.send', { text })), [bridge, submit]),

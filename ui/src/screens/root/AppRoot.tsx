@@ -79,24 +79,26 @@ export function AppRoot() {
   useInactivityLock(armed, inactivityDelayMs(autoLockMinutes), () => void lock());
 
   const onSaveSettings = useCallback(
-    (settings: NodeSettings, minutes: number) => {
-      saveSettings(bridge, screen, settings, minutes, (stored) => {
-        setAutoLockMinutes(stored);
-        setStoredNode(settings);
-        setOverlay(null);
-      }).then(
-        (result) => {
-          if (result.screen !== screen) setScreen(result.screen);
-        },
-        () => {
-          // The dialog is closed; a node that was applied half-way has locked
-          // the wallet, which the state shows.
-          void bridge.call('engine.getState').then(
-            (state) => !state.isOpen && screen === 'home' && setScreen('unlock'),
-            () => undefined,
-          );
-        },
-      );
+    async (settings: NodeSettings, minutes: number) => {
+      let stored = false;
+      try {
+        const result = await saveSettings(bridge, screen, settings, minutes, (autoLock) => {
+          stored = true;
+          setAutoLockMinutes(autoLock);
+          setStoredNode(settings);
+          setOverlay(null);
+        });
+        if (result.screen !== screen) setScreen(result.screen);
+      } catch (failure) {
+        // Nothing stored yet: the dialog is still open and shows why.
+        if (!stored) throw failure;
+        // The dialog is closed; a node that was applied half-way has locked
+        // the wallet, which the state shows.
+        void bridge.call('engine.getState').then(
+          (state) => !state.isOpen && screen === 'home' && setScreen('unlock'),
+          () => undefined,
+        );
+      }
     },
     [bridge, screen],
   );

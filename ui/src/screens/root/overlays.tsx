@@ -17,8 +17,9 @@ export interface OverlayContext {
   /** The stored node setting. */
   nodeSettings: NodeSettings;
   autoLockMinutes: number;
-  /** Stores both; a changed node locks an open wallet (see settings-save). */
-  saveSettings: (settings: NodeSettings, autoLockMinutes: number) => void;
+  /** Stores both; a changed node locks an open wallet (see settings-save).
+   *  Rejects with the failure while the dialog is still open. */
+  saveSettings: (settings: NodeSettings, autoLockMinutes: number) => Promise<void>;
 }
 
 export const OVERLAYS: Partial<Record<OverlayName, (root: OverlayContext) => ReactNode>> = {

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
-import { BridgeProvider, type NodeSettings } from '../../bridge';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { BridgeError, BridgeProvider, type NodeSettings } from '../../bridge';
+import { NO_ANSWER_IN_TIME } from '../../bridge/call-time-limits';
 import { fakeEngine, type Handler } from '../send/fake-engine';
 import { NodeSettingsSection } from './NodeSettingsSection';
 
@@ -8,7 +9,12 @@ afterEach(cleanup);
 
 const DEVNET: NodeSettings = { url: 'ws://127.0.0.1:23610', networkId: 'devnet' };
 
-function open(handlers: Record<string, Handler> = {}, current = DEVNET, minutes = 5) {
+function open(
+  handlers: Record<string, Handler> = {},
+  current = DEVNET,
+  minutes = 5,
+  store: () => Promise<void> = async () => {},
+) {
   const engine = fakeEngine(handlers);
   const saved: [NodeSettings, number][] = [];
   render(
@@ -16,7 +22,10 @@ function open(handlers: Record<string, Handler> = {}, current = DEVNET, minutes 
       <NodeSettingsSection
         current={current}
         autoLockMinutes={minutes}
-        onSave={(settings, autoLock) => saved.push([settings, autoLock])}
+        onSave={(settings, autoLock) => {
+          saved.push([settings, autoLock]);
+          return store();
+        }}
         onClose={() => {}}
       />
     </BridgeProvider>,
@@ -112,5 +121,29 @@ describe('NodeSettingsSection', () => {
     expect(screen.getByRole('status').textContent).toBe(line);
     expect(screen.getByRole('status').className).toContain('test-failed');
     expect(button('Save settings').disabled).toBe(false);
+  });
+
+  it('shows why a save failed and can be saved again', async () => {
+    const failure = new BridgeError('Could not write to local storage.', 'storage');
+    const { saved } = open({}, DEVNET, 5, () => Promise.reject(failure));
+    await act(async () => fireEvent.click(button('Save settings')));
+    expect(screen.getByRole('alert').textContent).toBe('Could not write to local storage.');
+    expect(button('Save settings').disabled).toBe(false);
+    await act(async () => fireEvent.click(button('Save settings')));
+    expect(saved).toHaveLength(2);
+  });
+
+  it('ends "Testing…" when the engine never answers, and can test again', async () => {
+    vi.useFakeTimers();
+    try {
+      open({ 'engine.testConnection': () => new Promise(() => {}) });
+      fireEvent.click(button('Test connection'));
+      expect(button('Testing…').disabled).toBe(true);
+      await act(() => vi.advanceTimersByTimeAsync(30_000));
+      expect(screen.getByRole('status').textContent).toBe(`✗ ${NO_ANSWER_IN_TIME}`);
+      expect(button('Test connection').disabled).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

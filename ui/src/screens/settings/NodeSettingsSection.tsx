@@ -2,9 +2,10 @@
 // nothing is stored until "Save settings" hands the values to the root.
 
 import { useState } from 'react';
-import type { NodeSettings } from '../../bridge';
+import { errorText, type NodeSettings } from '../../bridge';
 import { Button } from '../../widgets/Button';
 import { CheckField } from '../../widgets/CheckField';
+import { ErrorLine } from '../../widgets/ErrorLine';
 import { SelectField } from '../../widgets/SelectField';
 import { TextField } from '../../widgets/TextField';
 import { WarningBox } from '../../widgets/WarningBox';
@@ -23,7 +24,9 @@ import {
 export interface NodeSettingsSectionProps {
   current: NodeSettings;
   autoLockMinutes: number;
-  onSave: (settings: NodeSettings, autoLockMinutes: number) => void;
+  /** Rejects with the failure when the settings could not be stored; the
+   *  section then shows its message and stays. */
+  onSave: (settings: NodeSettings, autoLockMinutes: number) => Promise<void>;
   onClose: () => void;
 }
 
@@ -35,6 +38,8 @@ export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose 
   const [minutes, setMinutes] = useState(String(autoLockMinutes));
   // Choosing a network forgets the last test result.
   const [testRound, setTestRound] = useState(0);
+  const [saving, setSaving] = useState(false);
+  const [saveError, setSaveError] = useState<string | null>(null);
   const form = nodeForm(fields);
 
   const edit = (change: Partial<NodeFields>) => setFields((before) => ({ ...before, ...change }));
@@ -45,8 +50,17 @@ export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose 
   };
   // Saved by the button only, never by Enter: a changed node locks an open
   // wallet.
-  const save = () => {
-    if (form.valid) onSave({ url: form.url, networkId: network }, autoLockMinutesValue(minutes));
+  const save = async () => {
+    if (!form.valid || saving) return;
+    setSaving(true);
+    setSaveError(null);
+    try {
+      await onSave({ url: form.url, networkId: network }, autoLockMinutesValue(minutes));
+    } catch (failure) {
+      setSaveError(errorText(failure, 'Could not save the settings.'));
+    } finally {
+      setSaving(false);
+    }
   };
 
   const networkChoices = NETWORK_CHOICES.some((c) => c.value === network)
@@ -101,11 +115,12 @@ export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose 
           onChange={setMinutes}
         />
       </div>
+      <ErrorLine message={saveError} />
       <div className="button-row">
         <Button variant="ghost" onClick={onClose}>
           Close
         </Button>
-        <Button variant="primary" disabled={!form.valid} onClick={save}>
+        <Button variant="primary" disabled={!form.valid} busy={saving} busyLabel="Saving…" onClick={() => void save()}>
           Save settings
         </Button>
       </div>

@@ -17,7 +17,7 @@ export interface SettingsDialogProps {
   /** The stored auto-lock minutes (0 = never). */
   autoLockMinutes: number;
   /** Hands the new values to the root, which stores and applies them. */
-  onSave: (settings: NodeSettings, autoLockMinutes: number) => void;
+  onSave: (settings: NodeSettings, autoLockMinutes: number) => Promise<void>;
   onClose: () => void;
 }
 

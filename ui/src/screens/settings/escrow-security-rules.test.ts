@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { canAuthorise, escrowFlagText, shortEscrowAddress } from './escrow-rules';
+import { checkNewPassword } from '../../widgets/password-rules';
 import { newPasswordProblem, phraseWords, walletCountNote } from './security-rules';
 
 const ADDRESS = 'tavrodev:qpl8wv0t2mzk8h5n0fyn0kjv6s0xq9yq3q6s3kmx2c7d0jv0e0wqq8x8xqvz';
@@ -36,6 +37,17 @@ describe('newPasswordProblem', () => {
     ['old-password', ' 2345678', ' 2345678', null],
   ])('%j → %j / %j: %s', (current, next, confirmation, problem) => {
     expect(newPasswordProblem(current, next, confirmation)).toBe(problem);
+  });
+
+  // Create, import and change count a password alike: characters as seen,
+  // not UTF-16 units.
+  it.each([
+    ['seven characters, eleven UTF-16 units', '🔑🔑🔑🔑abc', false],
+    ['eight characters, sixteen UTF-16 units', '🔑🔑🔑🔑🔑🔑🔑🔑', true],
+    ['eight characters with a combining mark', 'abcdefe\u0301', true],
+  ])('%s: the change and the create forms agree', (_what, password, long) => {
+    expect(newPasswordProblem('old-password', password, password) === null).toBe(long);
+    expect(checkNewPassword(password, password).acceptable).toBe(long);
   });
 });
 

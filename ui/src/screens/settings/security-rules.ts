@@ -1,11 +1,11 @@
 // Local rules of the security panels, checked before the engine is asked.
 
-export const MIN_PASSWORD_LENGTH = 8;
+import { passwordLongEnough } from '../../widgets/password-rules';
 
 /** The first local objection to a password change, or null when the engine
  *  may be asked. Checked in this order; the fields stay as typed. */
 export function newPasswordProblem(current: string, next: string, confirmation: string): string | null {
-  if (next.length < MIN_PASSWORD_LENGTH) return 'New password must be at least 8 characters.';
+  if (!passwordLongEnough(next)) return 'New password must be at least 8 characters.';
   if (confirmation !== next) return 'New passwords do not match.';
   if (next === current) return 'New password must be different.';
   return null;
