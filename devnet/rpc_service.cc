@@ -68,10 +68,6 @@ RpcService::RpcService(asio::any_io_executor executor, uint16_t port, ChainState
 
 void RpcService::start() { server_.start(); }
 
-const std::string& RpcService::announcedNetwork() const {
-  return announcedNetwork_.empty() ? chain_.params().networkId : announcedNetwork_;
-}
-
 void RpcService::dropConnections() {
   for (const auto& session : server_.sessions()) session->close();
 }
@@ -113,7 +109,8 @@ asio::awaitable<std::optional<sdk::Bytes>> RpcService::dispatch(RpcSession& sess
     case RpcMethod::GetServerInfo:
       co_return co_await rpc::answer<GetServerInfoRequest>(request, [&](GetServerInfoRequest) {
         return ready(GetServerInfoResponse{true, chain_.virtualDaaScore(), true,
-                                           std::string(build::kVersion), announcedNetwork()});
+                                           std::string(build::kVersion),
+                                           chain_.params().networkId});
       });
     case RpcMethod::GetUtxosByAddresses:
       co_return co_await rpc::answer<GetUtxosByAddressesRequest>(request, [&](GetUtxosByAddressesRequest r) {
@@ -135,7 +132,7 @@ asio::awaitable<std::optional<sdk::Bytes>> RpcService::dispatch(RpcSession& sess
     case RpcMethod::GetBlockDagInfo:
       co_return co_await rpc::answer<GetBlockDagInfoRequest>(request, [&](GetBlockDagInfoRequest) {
         GetBlockDagInfoResponse response;
-        response.networkId = announcedNetwork();
+        response.networkId = chain_.params().networkId;
         response.blockCount = response.headerCount = chain_.blocks().size();
         response.tipHashes = response.virtualParentHashes = {chain_.sink().hash};
         response.pruningPointHash = chain_.blocks().front().hash;

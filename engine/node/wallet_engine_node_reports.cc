@@ -1,5 +1,4 @@
 // The connection test of the settings screen and the diagnostics report.
-#include "engine/node/network_check.h"
 #include "engine/node/node_calls.h"
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
@@ -83,7 +82,7 @@ boost::asio::awaitable<ConnectionTestResult> WalletEngine::testConnection(std::s
     sdk::RpcClientOptions options;
     options.url = std::move(url);
     options.encoding = sdk::Encoding::Borsh;
-    options.networkId = networkId;
+    options.networkId = std::move(networkId);
     client = std::make_shared<sdk::RpcClient>(executor_, std::move(options));
     sdk::ConnectOptions connectOptions;
     connectOptions.strategy = sdk::ConnectStrategy::Fallback;
@@ -93,8 +92,7 @@ boost::asio::awaitable<ConnectionTestResult> WalletEngine::testConnection(std::s
     // settings screen waiting for ever.
     sdk::GetServerInfoResponse info = co_await withTimeout(
         serverInfoOf(client), std::chrono::milliseconds(kConnectionTestTimeoutMs), "getServerInfo");
-    std::optional<std::string> refusal = networkMismatch(networkId, info.networkId);
-    result = refusal ? connectionTestFailure(*refusal) : connectionTestSuccess(info);
+    result = connectionTestSuccess(info);
   } catch (const std::exception& error) {
     result = connectionTestFailure(error.what());
   }
@@ -111,7 +109,6 @@ void WalletEngine::fillDiagnosticsFromState(DiagnosticsReport& report) const {
   report.eventCount = state_.eventCount;
   report.lastEventTypes.assign(state_.lastEventTypes.begin(), state_.lastEventTypes.end());
   report.activateError = state_.activateError;
-  report.nodeRefusal = state_.nodeRefusal;
   report.accountId = state_.accountId;
   report.addressCount = state_.accountAddresses.size();
   if (!state_.accountAddresses.empty()) report.firstAddress = state_.accountAddresses.front();

@@ -12,7 +12,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,8 +23,7 @@ namespace tavro::engine::testing {
 
 class NodeDevnet {
  public:
-  // `devnetArgs` are added to the devnet's command line.
-  explicit NodeDevnet(std::vector<std::string> devnetArgs = {});
+  NodeDevnet();
   ~NodeDevnet();
 
   WalletEngine& engine() { return *engine_; }

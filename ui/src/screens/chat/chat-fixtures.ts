@@ -73,7 +73,6 @@ export function chatState(
     sending: false,
     searching: false,
     errorLine: null,
-    historyNotice: null,
     webMode: 'auto',
     relayHost: 'search.tavro.example',
     explorerBase: 'https://explorer.devnet.example',
