@@ -38,6 +38,11 @@ namespace asio = boost::asio;
 using nlohmann::json;
 
 constexpr char kStoreRefused[] = "The wallet refused to store the conversation: it will be lost when the chat closes.";
+constexpr char kHistoryKeptAside[] =
+    "The earlier chat history could not be read. It was kept unchanged, and a new history was started.";
+constexpr char kHistoryNotReadNow[] =
+    "The chat history could not be read from local storage just now. Nothing was changed; close and open the chat to "
+    "try again.";
 // Room kept beside the message within the tier's prompt budget.
 constexpr size_t kMessageSlackBytes = 1'024;
 constexpr int kMinerListRetries = 2;
@@ -224,6 +229,7 @@ void ChatSession::close() {
   sending_ = false;
   searching_ = false;
   errorLine_.reset();
+  historyNotice_.reset();
   tick_.reset();
   changed();
 }
@@ -283,6 +289,7 @@ void ChatSession::refreshKey() {
   if (same || (!next && !key_)) return;
   key_ = std::move(next);
   ++keyEpoch_;
+  historyNotice_.reset();
   list_.clear();
   conversationsJson_.reset();
   selectedJson_.reset();
@@ -293,9 +300,23 @@ void ChatSession::refreshKey() {
 }
 
 asio::awaitable<void> ChatSession::loadList(uint64_t keyEpoch) {
-  ChatList list = co_await loadChatsOnWorker(*setup_.store, setup_.worker, key_->address, key_->privateKeyHex);
+  StoredChats stored;
+  bool unreadable = false;
+  try {
+    stored = co_await loadChatsOnWorker(*setup_.store, setup_.worker, key_->address, key_->privateKeyHex);
+  } catch (const std::exception&) {
+    unreadable = true;
+  }
   if (keyEpoch != keyEpoch_ || !key_) co_return;
-  list_ = std::move(list);
+  if (unreadable) {
+    // Not loaded, so nothing is saved over the record; a send still stores
+    // its message by reading the record again.
+    errorLine_ = kHistoryNotReadNow;
+    changed();
+    co_return;
+  }
+  if (stored.setAside) historyNotice_ = kHistoryKeptAside;
+  list_ = std::move(stored.list);
   if (!list_.empty()) selected_ = list_.front().id;
   loaded_ = true;
   listChanged();
@@ -699,7 +720,7 @@ asio::awaitable<void> ChatSession::storeSent(std::shared_ptr<SendContext> contex
   // The chat was closed or locked while the request went out: the paid
   // request still belongs in the store, or its answer could never be read.
   ChatList stored =
-      co_await loadChatsOnWorker(*setup_.store, setup_.worker, context->address, context->privateKeyHex);
+      (co_await loadChatsOnWorker(*setup_.store, setup_.worker, context->address, context->privateKeyHex)).list;
   place(stored);
   co_await saveChatsOnWorker(*setup_.store, saveOrder_, setup_.worker, context->address, context->privateKeyHex,
                              std::move(stored));
@@ -753,6 +774,7 @@ json ChatSession::snapshot() const {
           {"sending", sending_},
           {"searching", searching_},
           {"errorLine", optionalJson(errorLine_)},
+          {"historyNotice", optionalJson(historyNotice_)},
           {"webMode", std::string(webModeText(webMode_))},
           {"relayHost", relayHost},
           {"explorerBase", explorerBase_},

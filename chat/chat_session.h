@@ -157,6 +157,9 @@ class ChatSession {
   WebMode webMode_ = WebMode::Auto;
   bool searching_ = false;
   std::optional<std::string> errorLine_;
+  // Shown while this key's list is open when its earlier record could not
+  // be read and was set aside.
+  std::optional<std::string> historyNotice_;
   std::shared_ptr<ChatExplorer> explorer_;
   std::string explorerBase_;
   std::optional<nlohmann::json> providers_;

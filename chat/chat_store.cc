@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 #include "inference/envelope_crypto.h"
@@ -146,25 +147,42 @@ std::string sealChatList(const ChatList& list, std::string_view privateKeyHex) {
   return record.dump();
 }
 
-ChatList openChatRecord(std::string_view record, std::string_view privateKeyHex) {
+std::optional<std::string> ChatRecordStore::setAside(std::string_view key) {
+  std::optional<std::string> value = get(key);
+  if (!value) return std::nullopt;
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  const std::string base = std::string(key) + ".unreadable." + std::to_string(now.count());
+  std::string aside = base;
+  for (int n = 2; get(aside); ++n) aside = base + "." + std::to_string(n);
+  set(aside, *value);
+  return aside;
+}
+
+std::optional<ChatList> tryOpenChatRecord(std::string_view record, std::string_view privateKeyHex) {
   const json parsed = json::parse(record, nullptr, false);
-  if (!parsed.is_object()) return {};
+  if (!parsed.is_object()) return std::nullopt;
   auto iv = parsed.find("iv");
   auto data = parsed.find("data");
-  if (iv == parsed.end() || data == parsed.end() || !iv->is_string() || !data->is_string()) return {};
+  if (iv == parsed.end() || data == parsed.end() || !iv->is_string() || !data->is_string()) return std::nullopt;
   const auto nonce = base64Decode(iv->get_ref<const std::string&>());
   const auto sealed = base64Decode(data->get_ref<const std::string&>());
-  if (!nonce || nonce->size() != kNonceBytes || !sealed) return {};
+  if (!nonce || nonce->size() != kNonceBytes || !sealed) return std::nullopt;
   std::optional<sdk::SecretBytes> plain;
   try {
     plain = aesGcmOpen(deriveChatStoreKey(privateKeyHex), std::span<const uint8_t, kNonceBytes>(nonce->data(), kNonceBytes),
                        *sealed);
   } catch (const Error&) {
-    return {};
+    return std::nullopt;
   }
-  if (!plain) return {};
+  if (!plain) return std::nullopt;
   const json list = json::parse(plain->bytes.begin(), plain->bytes.end(), nullptr, false);
+  if (!list.is_array()) return std::nullopt;
   return chatListFromJson(list);
+}
+
+ChatList openChatRecord(std::string_view record, std::string_view privateKeyHex) {
+  return tryOpenChatRecord(record, privateKeyHex).value_or(ChatList{});
 }
 
 ChatList loadChats(ChatRecordStore& store, std::string_view chatAddress, std::string_view privateKeyHex) {

@@ -37,10 +37,16 @@ std::string chatStoreKey(std::string_view chatAddress);
 class ChatRecordStore {
  public:
   virtual ~ChatRecordStore() = default;
-  // The stored text, or nothing when absent or unreadable.
+  // The stored text, or nothing when absent; throws tavro::Error when the
+  // store cannot be read.
   virtual std::optional<std::string> get(std::string_view key) = 0;
   // Replaces the record; throws tavro::Error when the write is refused.
   virtual void set(std::string_view key, std::string_view value) = 0;
+  // Keeps the record under `key` unchanged under a key that says it could
+  // not be read, with the time ("<key>.unreadable.<ms>"), and returns that
+  // key; nothing when absent. Throws when it cannot. This form copies; a
+  // store that can move the record in one step does so.
+  virtual std::optional<std::string> setAside(std::string_view key);
 };
 
 class KeyValueChatRecordStore final : public ChatRecordStore {
@@ -48,6 +54,7 @@ class KeyValueChatRecordStore final : public ChatRecordStore {
   explicit KeyValueChatRecordStore(engine::KeyValueStore& store) : store_(store) {}
   std::optional<std::string> get(std::string_view key) override { return store_.get(key); }
   void set(std::string_view key, std::string_view value) override { store_.set(key, value); }
+  std::optional<std::string> setAside(std::string_view key) override { return store_.setAside(key); }
 
  private:
   engine::KeyValueStore& store_;
@@ -70,8 +77,12 @@ std::optional<sdk::Bytes> base64Decode(std::string_view text);
 // when the key cannot be derived or encryption fails.
 std::string sealChatList(const ChatList& list, std::string_view privateKeyHex);
 
-// The list in a record text; an empty list for any fault (damaged JSON or
-// base64, wrong key, changed byte, a plaintext that is not a JSON array).
+// The list in a record text, or nothing when it cannot be opened (damaged
+// JSON or base64, wrong key, changed byte, a plaintext that is not a JSON
+// array).
+std::optional<ChatList> tryOpenChatRecord(std::string_view record, std::string_view privateKeyHex);
+
+// tryOpenChatRecord with an empty list for any fault.
 ChatList openChatRecord(std::string_view record, std::string_view privateKeyHex);
 
 // The stored list of `chatAddress`; never fails (a fault reads as empty and

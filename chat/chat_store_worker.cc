@@ -40,19 +40,18 @@ boost::asio::awaitable<T> onWorker(boost::asio::any_io_executor worker, std::fun
 
 }  // namespace
 
-boost::asio::awaitable<ChatList> loadChatsOnWorker(ChatRecordStore& store, boost::asio::any_io_executor worker,
-                                                   std::string chatAddress, sdk::SecretString privateKeyHex) {
-  std::optional<std::string> record;
-  try {
-    record = store.get(chatStoreKey(chatAddress));
-  } catch (const std::exception&) {
-    co_return ChatList{};
-  }
-  if (!record || record->empty()) co_return ChatList{};
+boost::asio::awaitable<StoredChats> loadChatsOnWorker(ChatRecordStore& store, boost::asio::any_io_executor worker,
+                                                      std::string chatAddress, sdk::SecretString privateKeyHex) {
+  const std::string recordKey = chatStoreKey(chatAddress);
+  std::optional<std::string> record = store.get(recordKey);
+  if (!record || record->empty()) co_return StoredChats{};
   auto text = std::make_shared<std::string>(std::move(*record));
   auto key = std::make_shared<sdk::SecretString>(std::move(privateKeyHex));
-  std::function<ChatList()> open = [text, key] { return openChatRecord(*text, key->view()); };
-  co_return co_await onWorker<ChatList>(worker, std::move(open));
+  std::function<std::optional<ChatList>()> open = [text, key] { return tryOpenChatRecord(*text, key->view()); };
+  std::optional<ChatList> list = co_await onWorker<std::optional<ChatList>>(worker, std::move(open));
+  if (list) co_return StoredChats{std::move(*list), false};
+  store.setAside(recordKey);
+  co_return StoredChats{{}, true};
 }
 
 boost::asio::awaitable<bool> saveChatsOnWorker(ChatRecordStore& store, ChatSaveOrder& order,

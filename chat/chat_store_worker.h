@@ -15,9 +15,21 @@
 
 namespace tavro::chat {
 
-// loadChats with the record opened on `worker`; never fails.
-boost::asio::awaitable<ChatList> loadChatsOnWorker(ChatRecordStore& store, boost::asio::any_io_executor worker,
-                                                   std::string chatAddress, sdk::SecretString privateKeyHex);
+// What a load found.
+struct StoredChats {
+  ChatList list;
+  // The record could not be opened (damaged, truncated, another wallet's,
+  // wrong key) and was set aside unchanged: `list` is empty and a save may
+  // begin a new record.
+  bool setAside = false;
+};
+
+// The stored list with the record opened on `worker`. A record that cannot
+// be opened is set aside (ChatRecordStore::setAside) before this returns.
+// Throws when the store cannot be read or the record cannot be set aside:
+// the caller must then not save over it.
+boost::asio::awaitable<StoredChats> loadChatsOnWorker(ChatRecordStore& store, boost::asio::any_io_executor worker,
+                                                      std::string chatAddress, sdk::SecretString privateKeyHex);
 
 // saveChats with the list sealed on `worker`. The save takes its ticket in
 // `order` at once, so saves started later win: when a later save has been

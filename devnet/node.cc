@@ -56,6 +56,7 @@ Node::Node(boost::asio::io_context& io, DevnetOptions options)
     replay();
   }
   rpc_ = std::make_unique<RpcService>(io_.get_executor(), options_.rpcPort, chain_, faults_, options_.blockMs);
+  if (options_.announceNetwork) rpc_->announceNetwork(*options_.announceNetwork);
   http_ = std::make_unique<HttpServer>(io_.get_executor(), options_.httpPort,
                                        [this](const HttpRequest& request) { return routeWebRequest(*this, request); });
 }

@@ -23,7 +23,7 @@ uint64_t parseUnsigned(std::string_view flag, std::string_view text, uint64_t ma
 std::string usageText() {
   return "usage: tavro-devnet [--rpc-port 23610] [--http-port 8080] [--block-ms 1000]\n"
          "                    [--daa-per-block 1] [--miners 6] [--mine-to ADDRESS] [--seed N]\n"
-         "                    [--data-dir DIR] [--user-tx-maturity 0]";
+         "                    [--data-dir DIR] [--user-tx-maturity 0] [--announce-network ID]";
 }
 
 DevnetOptions parseCommandLine(std::span<const std::string_view> args) {
@@ -55,6 +55,9 @@ DevnetOptions parseCommandLine(std::span<const std::string_view> args) {
       options.dataDir = std::filesystem::path(value);
     } else if (flag == "--user-tx-maturity") {
       options.userTxMaturity = parseUnsigned(flag, value, 1'000'000);
+    } else if (flag == "--announce-network") {
+      if (value.empty()) throw Error("--announce-network needs a network id");
+      options.announceNetwork = std::string(value);
     } else {
       throw Error("unknown flag: " + std::string(flag) + "\n" + usageText());
     }

@@ -22,6 +22,10 @@ struct DevnetOptions {
   // Extra DAA age an ordinary (non-coinbase) input must reach; 0 like a
   // real node. Raised to exercise a wallet's maturity escalation.
   uint64_t userTxMaturity = 0;
+  // The network id the RPC answers announce in place of the chain's own
+  // (addresses stay the chain's): lets a wallet meet a node of "another
+  // network".
+  std::optional<std::string> announceNetwork;
 };
 
 // Parses argv[1..]; throws tavro::Error with a usage message on any unknown

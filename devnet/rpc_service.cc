@@ -68,6 +68,10 @@ RpcService::RpcService(asio::any_io_executor executor, uint16_t port, ChainState
 
 void RpcService::start() { server_.start(); }
 
+const std::string& RpcService::announcedNetwork() const {
+  return announcedNetwork_.empty() ? chain_.params().networkId : announcedNetwork_;
+}
+
 void RpcService::dropConnections() {
   for (const auto& session : server_.sessions()) session->close();
 }
@@ -109,8 +113,7 @@ asio::awaitable<std::optional<sdk::Bytes>> RpcService::dispatch(RpcSession& sess
     case RpcMethod::GetServerInfo:
       co_return co_await rpc::answer<GetServerInfoRequest>(request, [&](GetServerInfoRequest) {
         return ready(GetServerInfoResponse{true, chain_.virtualDaaScore(), true,
-                                           std::string(build::kVersion),
-                                           chain_.params().networkId});
+                                           std::string(build::kVersion), announcedNetwork()});
       });
     case RpcMethod::GetUtxosByAddresses:
       co_return co_await rpc::answer<GetUtxosByAddressesRequest>(request, [&](GetUtxosByAddressesRequest r) {
@@ -132,7 +135,7 @@ asio::awaitable<std::optional<sdk::Bytes>> RpcService::dispatch(RpcSession& sess
     case RpcMethod::GetBlockDagInfo:
       co_return co_await rpc::answer<GetBlockDagInfoRequest>(request, [&](GetBlockDagInfoRequest) {
         GetBlockDagInfoResponse response;
-        response.networkId = chain_.params().networkId;
+        response.networkId = announcedNetwork();
         response.blockCount = response.headerCount = chain_.blocks().size();
         response.tipHashes = response.virtualParentHashes = {chain_.sink().hash};
         response.pruningPointHash = chain_.blocks().front().hash;

@@ -39,6 +39,8 @@ class RpcService {
 
   // Drops every open connection at once.
   void dropConnections();
+  // Answers server and DAG info with `networkId` in place of the chain's.
+  void announceNetwork(std::string networkId) { announcedNetwork_ = std::move(networkId); }
   size_t connectionCount() const { return server_.sessions().size(); }
 
  private:
@@ -57,7 +59,10 @@ class RpcService {
   // devnet address.
   std::vector<std::string> canonicalAddresses(const std::vector<std::string>& addresses) const;
 
+  const std::string& announcedNetwork() const;
+
   ChainState& chain_;
+  std::string announcedNetwork_;  // empty: the chain's own
   FaultState& faults_;
   uint32_t blockMs_;
   sdk::rpc::RpcServer server_;

@@ -74,6 +74,8 @@ struct EngineState : WalletSession {
   uint64_t eventCount = 0;
   std::deque<std::string> lastEventTypes;  // at most 10, oldest first
   std::optional<std::string> activateError;
+  // Why the node was refused (it serves another network); none otherwise.
+  std::optional<std::string> nodeRefusal;
 
   std::vector<std::string> hiddenWalletIds;  // as last read from or written to the store
   std::vector<std::string> accountOrder;     // account ids in the order the SDK lists them

@@ -236,8 +236,8 @@ class WalletEngine {
   boost::asio::awaitable<void> changePassword(std::string oldPassword, std::string newPassword);
   // The wallet file as hexadecimal backup text.
   boost::asio::awaitable<std::string> exportWallet(std::string password);
-  // Replaces the wallet file with a backup text (white space ignored) and
-  // opens it.
+  // Writes the wallet file from a backup text (white space ignored) and
+  // opens it. Refuses with kWalletFileExists when a wallet file exists.
   boost::asio::awaitable<void> restoreFromFile(std::string password, std::string text);
 
   // --- coins and balances (coins/wallet_engine_coins.cc) ---
@@ -262,9 +262,16 @@ class WalletEngine {
   static bool isMaturityRejection(std::string_view message);
   // (Re)arms the one-shot 4 s timer that runs refreshBalanceFromUtxos().
   void scheduleBalanceFallback();
-  // Until the first balance event since adoption, fills balance.mature from
-  // the node's balance of the active address. Never fails.
+  // While no balance event speaks for the active address (none since
+  // adoption, or its per-address list misses the address), fills
+  // balance.mature from the node's balance of the active address. Never fails.
   boost::asio::awaitable<void> refreshBalanceFromUtxos();
+  // Whether the last balance event covers the active address.
+  bool eventsCoverActiveAddress() const;
+  // After a change of active receive address: the balance is that address's
+  // own from the last event when it lists it; otherwise zero until
+  // refreshBalanceFromUtxos (started here) fills it. Does not emit.
+  void showActiveAddressBalance();
   // Fills every wallet's balanceTavi with one node call. Never fails.
   boost::asio::awaitable<void> refreshWalletTotals();
   // Count and sum of every coin of the active address, immature included;
@@ -312,7 +319,13 @@ class WalletEngine {
   void selectReceiveAddress(const std::string& address);
   // Makes a (funded) address of the account the active receive address,
   // adding it to the list without the cap. Nothing for an empty address.
+  // Refuses (kNotOurAddress) an address the account does not derive within
+  // MAX_SCAN_DEPTH, changing nothing.
   void useAccount(const std::string& address);
+  // Whether the active account derives `address`: one of accountAddresses,
+  // or of its receive or change chain below MAX_SCAN_DEPTH (derived once
+  // per adoption, only when first needed).
+  bool isOwnAddress(const std::string& address);
   // The account's funded and in-use addresses with balances, active first;
   // never fails (balances count as 0 when the node cannot be asked).
   boost::asio::awaitable<std::vector<AddressBalance>> listAccounts(uint32_t count = 30);
@@ -578,13 +591,22 @@ class WalletEngine {
 
   // --- node (node/wallet_engine_node_reports.cc) ---
   void fillDiagnosticsFromState(DiagnosticsReport& report) const;
+  // When `info` names another network than the configured one: records the
+  // refusal (nodeRefusal), drops the connection, emits and answers true.
+  bool refuseForeignNode(sdk::Wallet& wallet, const sdk::GetServerInfoResponse& info);
   // Expires with the engine: coroutine completions check it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // --- registry (registry/) ---
-  // Stores the phrase encrypted with `password` under `prvKeyDataId`;
-  // failures are ignored (the wallet then has no stored phrase).
+  // Stores the phrase encrypted with `password` under `prvKeyDataId`; a
+  // failed write is ignored (the wallet then has no stored phrase). Throws
+  // kPhraseCopiesUnreadable, writing nothing, when the stored copies cannot
+  // be read.
   void storeSeedBackup(const std::string& prvKeyDataId, std::string_view phrase, std::string_view password);
+  // The phrase copies for a change that rewrites them; throws
+  // kPhraseCopiesUnreadable when they cannot be read (store failure or a
+  // record that is not a map of texts), leaving them as they are.
+  StringMap readSeedBlobsForChange();
   std::vector<WalletSummary> buildRegistryFrom(const std::vector<sdk::AccountDescriptor>& descriptors,
                                                const std::vector<std::string>& hidden);
   // Keeps `hidden` as hiddenWalletIds and stores it (failure ignored).

@@ -12,15 +12,25 @@ std::vector<ActivityEntry> ActivityLog::read() const {
   }
 }
 
+std::optional<std::vector<ActivityEntry>> ActivityLog::readForChange() {
+  try {
+    nlohmann::json stored = store_.readJsonOrSetAside(kActivityKey);
+    if (!stored.is_null() && !stored.is_array()) store_.setAside(kActivityKey);
+    return activityFromJson(stored);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 void ActivityLog::record(const ActivityEntry& entry) {
-  std::vector<ActivityEntry> list = read();
-  if (addActivity(list, entry)) write(list);
+  std::optional<std::vector<ActivityEntry>> list = readForChange();
+  if (list && addActivity(*list, entry)) write(*list);
 }
 
 bool ActivityLog::settle(const std::string& id, bool accepted) {
-  std::vector<ActivityEntry> list = read();
-  if (!(accepted ? confirmActivity(list, id) : dropUnconfirmedActivity(list, id))) return false;
-  write(list);
+  std::optional<std::vector<ActivityEntry>> list = readForChange();
+  if (!list || !(accepted ? confirmActivity(*list, id) : dropUnconfirmedActivity(*list, id))) return false;
+  write(*list);
   return true;
 }
 

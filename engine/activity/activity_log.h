@@ -2,9 +2,12 @@
 // activity_records.h. Each change is one read-change-write with no wait in
 // between, so parallel submissions on the engine thread never lose a
 // record. Store failures never throw: a read gives the empty list, a
-// failed write leaves the stored list as it was.
+// failed write leaves the stored list as it was. A change never replaces a
+// list it could not read: a store failure skips the change, and a damaged
+// list is set aside (KeyValueStore::setAside) before a new one is begun.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,8 @@ class ActivityLog {
   void clear();
 
  private:
+  // The list to change, or nothing when the store cannot be read.
+  std::optional<std::vector<ActivityEntry>> readForChange();
   void write(const std::vector<ActivityEntry>& list);
 
   KeyValueStore& store_;

@@ -53,4 +53,17 @@ std::vector<AddressBalance> rankAddressBalances(const std::vector<AddressCandida
   return kept;
 }
 
+std::optional<Balance> balanceOfAddresses(const std::map<std::string, Balance>& reported,
+                                          const std::vector<std::string>& addresses) {
+  if (addresses.empty()) return std::nullopt;
+  Balance sum;
+  for (const std::string& address : addresses) {
+    auto found = reported.find(address);
+    if (found == reported.end()) return std::nullopt;
+    sum.mature += found->second.mature;
+    sum.pending += found->second.pending;
+  }
+  return sum;
+}
+
 }  // namespace tavro::engine

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/wallet_session.h"
 #include "sdk/key_generators.h"
 #include "sdk/types.h"
 
@@ -40,5 +41,11 @@ std::vector<AddressBalance> rankAddressBalances(const std::vector<AddressCandida
                                                 const std::map<std::string, sdk::Tavi>& balances,
                                                 const std::vector<std::string>& receiveAddresses,
                                                 const std::optional<std::string>& receiveAddress);
+
+// The balance of `addresses` in a per-address report (the SDK's last balance
+// event), or none when the report misses one of them: the caller then asks
+// the node instead.
+std::optional<Balance> balanceOfAddresses(const std::map<std::string, Balance>& reported,
+                                          const std::vector<std::string>& addresses);
 
 }  // namespace tavro::engine

@@ -2,6 +2,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "engine/coins/account_balances.h"
 #include "engine/coins/maturity.h"
 #include "engine/node/node_calls.h"
 #include "engine/support/messages.h"
@@ -91,8 +92,25 @@ void WalletEngine::scheduleBalanceFallback() {
   });
 }
 
+bool WalletEngine::eventsCoverActiveAddress() const {
+  if (!state_.gotBalanceEvent) return false;
+  // An event without a per-address list speaks for the whole account.
+  return state_.reportedBalances.empty() || balanceOfAddresses(state_.reportedBalances, activeAddresses());
+}
+
+void WalletEngine::showActiveAddressBalance() {
+  if (state_.gotBalanceEvent && !state_.reportedBalances.empty()) {
+    if (std::optional<Balance> known = balanceOfAddresses(state_.reportedBalances, activeAddresses())) {
+      state_.balance = *known;
+      return;
+    }
+  }
+  state_.balance = Balance{};
+  boost::asio::co_spawn(executor_, refreshBalanceFromUtxos(), boost::asio::detached);
+}
+
 boost::asio::awaitable<void> WalletEngine::refreshBalanceFromUtxos() {
-  if (!state_.wallet || !state_.accountId || state_.gotBalanceEvent || state_.accountAddresses.empty()) co_return;
+  if (!state_.wallet || !state_.accountId || eventsCoverActiveAddress() || state_.accountAddresses.empty()) co_return;
   // The read answers for this account and address only: a lock, a switch of
   // wallet or of receive address meanwhile makes its answer stale.
   const std::optional<std::string> accountId = state_.accountId;
@@ -100,7 +118,7 @@ boost::asio::awaitable<void> WalletEngine::refreshBalanceFromUtxos() {
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
   try {
     sdk::GetBalancesByAddressesResponse response = co_await wallet->rpc().getBalancesByAddresses(addresses);
-    if (state_.gotBalanceEvent || state_.accountId != accountId || activeAddresses() != addresses) co_return;
+    if (eventsCoverActiveAddress() || state_.accountId != accountId || activeAddresses() != addresses) co_return;
     Tavi sum = 0;
     for (const sdk::BalanceEntry& entry : response.entries) sum += entry.balance;
     state_.balance = Balance{sum, state_.balance.pending};

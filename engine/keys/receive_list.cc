@@ -5,13 +5,36 @@
 namespace tavro::engine {
 
 nlohmann::json readStoredMap(KeyValueStore& store, std::string_view key) {
-  try {
-    nlohmann::json value = store.readJson(key);
-    if (value.is_object()) return value;
-  } catch (const std::exception&) {
-  }
+  nlohmann::json value = store.readJsonOrSetAside(key);
+  if (value.is_object()) return value;
+  if (!value.is_null()) store.setAside(key);
   return nlohmann::json::object();
 }
+
+namespace {
+
+// The map for a reader that goes on without it when the store fails.
+nlohmann::json readStoredMapOrEmpty(KeyValueStore& store, std::string_view key) {
+  try {
+    return readStoredMap(store, key);
+  } catch (const std::exception&) {
+    return nlohmann::json::object();
+  }
+}
+
+// Sets one account's member of a stored map; nothing when the map cannot be
+// read (writing then would replace the other accounts' entries).
+void updateStoredMap(KeyValueStore& store, std::string_view key, const std::string& accountId,
+                     nlohmann::json member) {
+  try {
+    nlohmann::json map = readStoredMap(store, key);
+    map[accountId] = std::move(member);
+    writeStoredMap(store, key, map);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
 
 bool writeStoredMap(KeyValueStore& store, std::string_view key, const nlohmann::json& map) {
   try {
@@ -42,14 +65,23 @@ bool appendMissing(std::vector<std::string>& list, const std::string& text) {
 }
 
 StoredReceiveList loadReceiveList(KeyValueStore& store, const std::string& accountId,
-                                  const std::optional<std::string>& fallback, size_t cap) {
+                                  const std::optional<std::string>& fallback, size_t cap,
+                                  const OwnAddressTest& isOwn) {
   StoredReceiveList stored;
-  nlohmann::json lists = readStoredMap(store, kReceiveListKey);
-  if (lists.contains(accountId)) stored.addresses = textEntries(lists[accountId]);
+  nlohmann::json lists = readStoredMapOrEmpty(store, kReceiveListKey);
+  if (lists.contains(accountId)) {
+    for (std::string& address : textEntries(lists[accountId])) {
+      if (isOwn(address)) {
+        appendMissing(stored.addresses, address);
+      } else {
+        ++stored.dropped;
+      }
+    }
+  }
   if (stored.addresses.empty() && fallback) stored.addresses.push_back(*fallback);
   if (stored.addresses.size() > cap) stored.addresses.resize(cap);
 
-  nlohmann::json chosen = readStoredMap(store, kReceiveActiveKey);
+  nlohmann::json chosen = readStoredMapOrEmpty(store, kReceiveActiveKey);
   if (chosen.contains(accountId) && chosen[accountId].is_string()) {
     std::string address = chosen[accountId].get<std::string>();
     if (containsText(stored.addresses, address)) stored.chosen = std::move(address);
@@ -58,15 +90,11 @@ StoredReceiveList loadReceiveList(KeyValueStore& store, const std::string& accou
 }
 
 void saveReceiveList(KeyValueStore& store, const std::string& accountId, const std::vector<std::string>& addresses) {
-  nlohmann::json lists = readStoredMap(store, kReceiveListKey);
-  lists[accountId] = addresses;
-  writeStoredMap(store, kReceiveListKey, lists);
+  updateStoredMap(store, kReceiveListKey, accountId, addresses);
 }
 
 void saveChosenReceiveAddress(KeyValueStore& store, const std::string& accountId, const std::string& address) {
-  nlohmann::json chosen = readStoredMap(store, kReceiveActiveKey);
-  chosen[accountId] = address;
-  writeStoredMap(store, kReceiveActiveKey, chosen);
+  updateStoredMap(store, kReceiveActiveKey, accountId, address);
 }
 
 void migrateLegacyReceiveRecords(KeyValueStore& store, const std::string& accountId) {

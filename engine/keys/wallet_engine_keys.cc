@@ -36,6 +36,8 @@ void WalletEngine::adoptAccount(const sdk::AccountDescriptor& descriptor) {
   state_.receiveAddress = descriptor.receiveAddress.empty() ? std::nullopt
                                                             : std::optional<std::string>(descriptor.receiveAddress);
   state_.gotBalanceEvent = false;
+  state_.reportedBalances.clear();
+  state_.derivedAddresses.reset();
   state_.holderRewardAddress.reset();
   state_.accountAddresses = collectDescriptorAddresses(descriptor);
   auto generator = state_.pubGens.find(descriptor.accountId);

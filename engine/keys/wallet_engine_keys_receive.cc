@@ -13,6 +13,10 @@
 namespace tavro::engine {
 namespace {
 
+// An address is prefix ":" and a 61-character payload; anything much longer
+// is refused before it is parsed.
+constexpr size_t kLongestAddressText = 128;
+
 std::string receiveCapMessage() {
   return "This wallet keeps up to " + std::to_string(WalletEngine::MAX_RECEIVE_ADDRESSES) +
          " addresses. Pick one from the list instead.";
@@ -22,7 +26,13 @@ std::string receiveCapMessage() {
 
 void WalletEngine::initReceiveList() {
   if (!state_.accountId) return;
-  StoredReceiveList stored = loadReceiveList(store_, *state_.accountId, state_.receiveAddress, MAX_RECEIVE_ADDRESSES);
+  StoredReceiveList stored =
+      loadReceiveList(store_, *state_.accountId, state_.receiveAddress, MAX_RECEIVE_ADDRESSES,
+                      [this](const std::string& address) { return isOwnAddress(address); });
+  if (stored.dropped > 0) {
+    log(LogLevel::Warning, "[wallet] dropped " + std::to_string(stored.dropped) +
+                               " stored receive address(es) that this wallet does not derive");
+  }
   state_.receiveAddresses = std::move(stored.addresses);
   for (const std::string& address : state_.receiveAddresses) appendMissing(state_.accountAddresses, address);
   persistReceiveList();
@@ -49,6 +59,7 @@ boost::asio::awaitable<std::string> WalletEngine::newReceiveAddress() {
   appendMissing(state_.accountAddresses, address);
   if (state_.receiveAddresses.size() < MAX_RECEIVE_ADDRESSES) appendMissing(state_.receiveAddresses, address);
   persistReceiveList();
+  showActiveAddressBalance();
   emit();
   co_return address;
 }
@@ -58,19 +69,42 @@ void WalletEngine::selectReceiveAddress(const std::string& address) {
   if (!containsText(state_.receiveAddresses, address)) throw EngineError(kNotOurAddress);
   state_.receiveAddress = address;
   if (state_.accountId) saveChosenReceiveAddress(store_, *state_.accountId, address);
-  state_.balance = Balance{};
+  showActiveAddressBalance();
   emit();
-  boost::asio::co_spawn(executor_, refreshBalanceFromUtxos(), boost::asio::detached);
 }
 
 void WalletEngine::useAccount(const std::string& address) {
   if (address.empty()) return;
+  if (state_.txInFlight) throw EngineError(kSwitchAccountWhileBusy);
+  if (!isOwnAddress(address)) throw EngineError(kNotOurAddress);
   if (!containsText(state_.receiveAddresses, address)) {
     state_.receiveAddresses.push_back(address);
     persistReceiveList();
   }
   appendMissing(state_.accountAddresses, address);
   selectReceiveAddress(address);
+}
+
+bool WalletEngine::isOwnAddress(const std::string& address) {
+  if (!state_.accountId) return false;
+  // Cheap refusals first: text that is no address of this network never
+  // costs a derivation.
+  if (address.size() > kLongestAddressText || !validateAddress(address)) return false;
+  // accountAddresses holds only the account's own: its descriptor's and
+  // addresses checked here or found funded among derived ones.
+  if (containsText(state_.accountAddresses, address)) return true;
+  if (!state_.pubGen) return false;
+  if (!state_.derivedAddresses) {
+    auto derived = std::make_shared<std::set<std::string>>();
+    try {
+      for (auto& text : state_.pubGen->receiveAddressAsStrings(state_.networkId, 0, MAX_SCAN_DEPTH)) derived->insert(text);
+      for (auto& text : state_.pubGen->changeAddressAsStrings(state_.networkId, 0, MAX_SCAN_DEPTH)) derived->insert(text);
+    } catch (const std::exception&) {
+      derived->clear();  // a generator that fails derives nothing
+    }
+    state_.derivedAddresses = std::move(derived);
+  }
+  return state_.derivedAddresses->contains(address);
 }
 
 boost::asio::awaitable<std::vector<AddressBalance>> WalletEngine::listAccounts(uint32_t count) {

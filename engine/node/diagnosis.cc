@@ -100,6 +100,7 @@ json toJson(const DiagnosticsReport& report) {
           {"eventCount", report.eventCount},
           {"lastEventTypes", report.lastEventTypes},
           {"activateError", orNull(report.activateError)},
+          {"nodeRefusal", orNull(report.nodeRefusal)},
           {"accountId", orNull(report.accountId)},
           {"addressCount", report.addressCount},
           {"firstAddress", orNull(report.firstAddress)},

@@ -74,6 +74,7 @@ struct DiagnosticsReport {
   uint64_t eventCount = 0;
   std::vector<std::string> lastEventTypes;
   std::optional<std::string> activateError;
+  std::optional<std::string> nodeRefusal;  // the node serves another network
   std::optional<std::string> accountId;
   uint64_t addressCount = 0;
   std::optional<std::string> firstAddress;

@@ -31,7 +31,12 @@ const std::map<std::string, NodeSettings>& nodePresets() {
 const NodeSettings& defaultNode() { return nodePresets().at("mainnet"); }
 
 NodeSettings loadNodeSettings(KeyValueStore& store, const NodeSettings& fallback) {
-  nlohmann::json stored = store.readJson(kNodeSettingsKey);
+  nlohmann::json stored;
+  try {
+    stored = store.readJsonOrSetAside(kNodeSettingsKey);
+  } catch (const std::exception&) {
+    return fallback;  // the store cannot be read now; the record stays
+  }
   if (stored.is_null()) return fallback;
   return {nonEmptyText(stored, "url", fallback.url), nonEmptyText(stored, "networkId", fallback.networkId)};
 }

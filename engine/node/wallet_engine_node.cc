@@ -4,7 +4,9 @@
 #include <boost/asio/detached.hpp>
 
 #include "engine/node/engine_status_poll_steps.h"
+#include "engine/node/network_check.h"
 #include "engine/node/node_calls.h"
+#include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
 #include "sdk/rpc/rpc_client.h"
 
@@ -12,6 +14,20 @@ namespace tavro::engine {
 namespace {
 
 namespace asio = boost::asio;
+
+// How long connecting waits for the node to say which network it serves; a
+// node that does not say in time is checked again by the status poll.
+constexpr std::chrono::milliseconds kNetworkCheckTimeout{8000};
+
+// The node's server info, or none when it does not answer in time. Touches
+// nothing of the engine.
+asio::awaitable<std::optional<sdk::GetServerInfoResponse>> askServerInfo(std::shared_ptr<sdk::Wallet> wallet) {
+  try {
+    co_return co_await withTimeout(serverInfoVia(std::move(wallet)), kNetworkCheckTimeout, "server-info");
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
 
 std::string messageOf(std::exception_ptr failure) {
   try {
@@ -34,6 +50,7 @@ boost::asio::awaitable<void> WalletEngine::setNode(NodeSettings settings) {
     co_return;
   }
   if (isOpen()) co_await lock();
+  state_.nodeRefusal.reset();
   state_.networkId = settings.networkId;
   state_.nodeSettings = settings;
   state_.wallet.reset();
@@ -51,6 +68,7 @@ boost::asio::awaitable<void> WalletEngine::connectActivateScan(std::string accou
   auto stale = [&] { return alive.expired() || session != nodeSession_ || state_.wallet != wallet; };
 
   state_.activateError.reset();
+  state_.nodeRefusal.reset();
   std::vector<std::string> accountIds{accountId};
   std::exception_ptr activationFailure;
   try {
@@ -68,6 +86,9 @@ boost::asio::awaitable<void> WalletEngine::connectActivateScan(std::string accou
   try {
     co_await wallet->connect(true);
     if (stale()) co_return;
+    std::optional<sdk::GetServerInfoResponse> info = co_await askServerInfo(wallet);
+    if (stale()) co_return;
+    if (info && refuseForeignNode(*wallet, *info)) co_return;
     state_.conn = ConnectionState::Connected;
     emit();
     co_await wallet->start();
@@ -87,6 +108,21 @@ boost::asio::awaitable<void> WalletEngine::connectActivateScan(std::string accou
   scheduleBalanceFallback();
 }
 
+bool WalletEngine::refuseForeignNode(sdk::Wallet& wallet, const sdk::GetServerInfoResponse& info) {
+  std::optional<std::string> refusal = networkMismatch(state_.networkId, info.networkId);
+  if (!refusal) return false;
+  if (state_.nodeRefusal != refusal) {
+    log(LogLevel::Warning, "[wallet] refused a node of network " + info.networkId + " (set to " + state_.networkId + ")");
+  }
+  state_.nodeRefusal = std::move(refusal);
+  wallet.rpc().disconnect();
+  state_.conn = ConnectionState::Disconnected;
+  state_.synced = false;
+  state_.scanning = false;
+  emit();
+  return true;
+}
+
 void WalletEngine::endNodeSession() {
   statusPoll_.stop();
   ++nodeSession_;
@@ -103,6 +139,9 @@ asio::awaitable<bool> EngineStatusPollSteps::connectIfDropped() {
   std::shared_ptr<sdk::Wallet> wallet = engine_.state_.wallet;
   if (!wallet) co_return false;
   if (wallet->rpc().isConnected()) co_return true;
+  // A node of another network is not dialled again until the node or the
+  // wallet changes.
+  if (engine_.state_.nodeRefusal) co_return false;
   if (engine_.reconnector_.running()) co_return false;
   // Nothing of the engine is touched after this wait: it may be gone.
   co_await engine_.reconnector_.attempt(wallet);
@@ -115,6 +154,7 @@ asio::awaitable<sdk::GetServerInfoResponse> EngineStatusPollSteps::serverInfo() 
 
 asio::awaitable<void> EngineStatusPollSteps::nodeAnswered(sdk::GetServerInfoResponse info) {
   EngineState& state = engine_.state_;
+  if (state.wallet && engine_.refuseForeignNode(*state.wallet, info)) co_return;
   state.synced = info.isSynced;
   state.nodeDaa = info.virtualDaaScore;
   state.hasUtxoIndex = info.hasUtxoIndex;

@@ -1,4 +1,5 @@
 // The connection test of the settings screen and the diagnostics report.
+#include "engine/node/network_check.h"
 #include "engine/node/node_calls.h"
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
@@ -82,7 +83,7 @@ boost::asio::awaitable<ConnectionTestResult> WalletEngine::testConnection(std::s
     sdk::RpcClientOptions options;
     options.url = std::move(url);
     options.encoding = sdk::Encoding::Borsh;
-    options.networkId = std::move(networkId);
+    options.networkId = networkId;
     client = std::make_shared<sdk::RpcClient>(executor_, std::move(options));
     sdk::ConnectOptions connectOptions;
     connectOptions.strategy = sdk::ConnectStrategy::Fallback;
@@ -92,7 +93,8 @@ boost::asio::awaitable<ConnectionTestResult> WalletEngine::testConnection(std::s
     // settings screen waiting for ever.
     sdk::GetServerInfoResponse info = co_await withTimeout(
         serverInfoOf(client), std::chrono::milliseconds(kConnectionTestTimeoutMs), "getServerInfo");
-    result = connectionTestSuccess(info);
+    std::optional<std::string> refusal = networkMismatch(networkId, info.networkId);
+    result = refusal ? connectionTestFailure(*refusal) : connectionTestSuccess(info);
   } catch (const std::exception& error) {
     result = connectionTestFailure(error.what());
   }
@@ -109,6 +111,7 @@ void WalletEngine::fillDiagnosticsFromState(DiagnosticsReport& report) const {
   report.eventCount = state_.eventCount;
   report.lastEventTypes.assign(state_.lastEventTypes.begin(), state_.lastEventTypes.end());
   report.activateError = state_.activateError;
+  report.nodeRefusal = state_.nodeRefusal;
   report.accountId = state_.accountId;
   report.addressCount = state_.accountAddresses.size();
   if (!state_.accountAddresses.empty()) report.firstAddress = state_.accountAddresses.front();

@@ -86,11 +86,23 @@ void WalletEngine::handleWalletEvent(const sdk::WalletEvent& event) {
   } else if (event.type == "server-status") {
     if (std::optional<bool> synced = boolMember(data, "isSynced")) state_.synced = *synced;
   } else if (event.type == "balance") {
-    if (data.is_object() && data.contains("balance")) {
+    // An event names the account it counts; another account's coins are not
+    // the active wallet's balance.
+    const bool othersAccount = data.is_object() && data.contains("id") && data["id"].is_string() &&
+                               state_.accountId && data["id"].get_ref<const std::string&>() != *state_.accountId;
+    if (data.is_object() && data.contains("balance") && !othersAccount) {
       const nlohmann::json& balance = data["balance"];
       state_.gotBalanceEvent = true;
       state_.balance = balance.is_object() ? Balance{amountMember(balance, "mature"), amountMember(balance, "pending")}
                                            : Balance{};
+      auto addresses = data.find("addresses");
+      if (addresses != data.end() && addresses->is_object()) {
+        state_.reportedBalances.clear();
+        for (const auto& [address, own] : addresses->items()) {
+          if (own.is_object()) state_.reportedBalances[address] = {amountMember(own, "mature"), amountMember(own, "pending")};
+        }
+        showActiveAddressBalance();
+      }
     }
     state_.scanning = false;
   }

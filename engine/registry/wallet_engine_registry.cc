@@ -188,9 +188,13 @@ void WalletEngine::renameWallet(const std::string& accountId, std::optional<std:
   std::optional<std::string_view> typed;
   if (text) typed = *text;
   entry->alias = cleanAlias(typed, position);
-  StringMap aliases = readStringMap(store_, kAliasesKey);
-  aliases.insert_or_assign(accountId, entry->alias);
-  writeStringMap(store_, kAliasesKey, aliases);
+  try {
+    StringMap aliases = readStringMapForChange(store_, kAliasesKey);
+    aliases.insert_or_assign(accountId, entry->alias);
+    writeStringMap(store_, kAliasesKey, aliases);
+  } catch (const std::exception&) {
+    // The name holds for this session; the stored names stay as they were.
+  }
   emit();
 }
 

@@ -27,6 +27,7 @@ awaitable<void> WalletEngine::finishCreate(std::string password, std::string phr
   std::optional<std::string_view> typedAlias;
   if (alias) typedAlias = *alias;
   std::string name = cleanAlias(typedAlias, 1);
+  readSeedBlobsForChange();  // before anything is made: the copy must be storable
 
   sdk::WalletCreateArgs createArgs{password, "main", "Tavro"};
   co_await wallet->walletCreate(std::move(createArgs));
@@ -71,6 +72,7 @@ awaitable<std::string> WalletEngine::addWallet(std::string password, std::string
   std::optional<std::string_view> typedAlias;
   if (alias) typedAlias = *alias;
   std::string name = cleanAlias(typedAlias, walletCount() + 1);
+  readSeedBlobsForChange();  // before anything is made: the copy must be storable
 
   std::string prvKeyDataId;
   try {
@@ -120,6 +122,9 @@ awaitable<void> WalletEngine::restoreFromFile(std::string password, std::string 
   }
   ensureWallet();
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
+  // A backup never replaces a wallet file: that file may hold wallets the
+  // backup does not.
+  if (co_await wallet->exists("main")) throw EngineError(kWalletFileExists);
   try {
     co_await wallet->walletImport(password, std::move(data));
   } catch (const std::exception&) {

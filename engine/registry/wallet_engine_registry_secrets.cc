@@ -32,12 +32,21 @@ sdk::SecretString openStoredPhrase(std::string_view entry, std::string_view pass
 void WalletEngine::storeSeedBackup(const std::string& prvKeyDataId, std::string_view phrase,
                                    std::string_view password) {
   if (prvKeyDataId.empty()) return;
+  // Unreadable copies stop here: writing only the new entry would lose them.
+  StringMap seeds = readSeedBlobsForChange();
   try {
-    StringMap seeds = readSeedBlobs();
     seeds.insert_or_assign(prvKeyDataId,
                            sdk::encryptXChaCha20Poly1305(phrase, password, config_.storedPhraseKdfCost));
     writeStringMap(store_, kSeedsKey, seeds);
   } catch (const std::exception&) {
+  }
+}
+
+StringMap WalletEngine::readSeedBlobsForChange() {
+  try {
+    return readStringMapStrict(store_, kSeedsKey, kPhraseCopiesUnreadable);
+  } catch (const std::exception&) {
+    throw EngineError(kPhraseCopiesUnreadable);
   }
 }
 
@@ -70,7 +79,7 @@ awaitable<void> WalletEngine::changePassword(std::string oldPassword, std::strin
   StringMap renewed;
   {
     std::vector<std::pair<std::string, sdk::SecretString>> phrases;
-    for (const auto& [prvKeyDataId, entry] : readSeedBlobs()) {
+    for (const auto& [prvKeyDataId, entry] : readSeedBlobsForChange()) {
       phrases.emplace_back(prvKeyDataId, decryptPhrase(entry, oldPassword));
     }
     for (const auto& [prvKeyDataId, phrase] : phrases) {

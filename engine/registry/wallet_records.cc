@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "engine/support/messages.h"
+
 namespace tavro::engine {
 namespace {
 
@@ -105,15 +107,53 @@ bool writeJson(KeyValueStore& store, std::string_view key, const json& value) {
   }
 }
 
+// The text members of `value`; `complete` tells whether it was exactly an
+// object of texts.
+StringMap textMembers(const json& value, bool& complete) {
+  StringMap map;
+  complete = value.is_object();
+  if (!complete) return map;
+  for (auto& [name, member] : value.items()) {
+    if (member.is_string()) {
+      map.emplace(name, member.get<std::string>());
+    } else {
+      complete = false;
+    }
+  }
+  return map;
+}
+
 }  // namespace
 
 StringMap readStringMap(KeyValueStore& store, std::string_view key) {
-  StringMap map;
-  json value = store.readJson(key);
-  if (!value.is_object()) return map;
-  for (auto& [name, member] : value.items()) {
-    if (member.is_string()) map.emplace(name, member.get<std::string>());
+  try {
+    bool complete = false;
+    return textMembers(store.readJson(key), complete);
+  } catch (const std::exception&) {
+    return {};
   }
+}
+
+StringMap readStringMapForChange(KeyValueStore& store, std::string_view key) {
+  json value = store.readJsonOrSetAside(key);
+  if (value.is_null()) return {};
+  bool complete = false;
+  StringMap map = textMembers(value, complete);
+  if (!complete) store.setAside(key);
+  return map;
+}
+
+StringMap readStringMapStrict(KeyValueStore& store, std::string_view key, const Message& unreadable) {
+  json value;
+  try {
+    value = store.readJson(key);
+  } catch (const UnreadableRecordError&) {
+    throw EngineError(unreadable);
+  }
+  if (value.is_null()) return {};
+  bool complete = false;
+  StringMap map = textMembers(value, complete);
+  if (!complete) throw EngineError(unreadable);
   return map;
 }
 
@@ -123,10 +163,22 @@ bool writeStringMap(KeyValueStore& store, std::string_view key, const StringMap&
 
 std::vector<std::string> readHiddenWallets(KeyValueStore& store) {
   std::vector<std::string> hidden;
-  json value = store.readJson(kHiddenKey);
-  if (!value.is_array()) return hidden;
-  for (const json& entry : value) {
-    if (entry.is_string()) hidden.push_back(entry.get<std::string>());
+  try {
+    json value = store.readJsonOrSetAside(kHiddenKey);
+    if (value.is_null()) return hidden;
+    bool complete = value.is_array();
+    if (complete) {
+      for (const json& entry : value) {
+        if (entry.is_string()) {
+          hidden.push_back(entry.get<std::string>());
+        } else {
+          complete = false;
+        }
+      }
+    }
+    if (!complete) store.setAside(kHiddenKey);
+  } catch (const std::exception&) {
+    // Unreadable now: every wallet is shown, the record stays.
   }
   return hidden;
 }
@@ -135,7 +187,13 @@ bool writeHiddenWallets(KeyValueStore& store, const std::vector<std::string>& hi
   return writeJson(store, kHiddenKey, json(hidden));
 }
 
-std::optional<std::string> readActiveWalletId(KeyValueStore& store) { return store.get(kActiveWalletKey); }
+std::optional<std::string> readActiveWalletId(KeyValueStore& store) {
+  try {
+    return store.get(kActiveWalletKey);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 void writeActiveWalletId(KeyValueStore& store, const std::string& accountId) {
   try {
@@ -146,12 +204,16 @@ void writeActiveWalletId(KeyValueStore& store, const std::string& accountId) {
 
 void migrateLegacySeedBlob(KeyValueStore& store, const std::string& prvKeyDataId) {
   if (prvKeyDataId.empty()) return;
-  std::optional<std::string> legacy = store.get(kLegacySeedKey);
-  if (!legacy || legacy->empty()) return;
-  StringMap seeds = readStringMap(store, kSeedsKey);
-  if (seeds.contains(prvKeyDataId)) return;
-  seeds.emplace(prvKeyDataId, *legacy);
-  writeStringMap(store, kSeedsKey, seeds);
+  try {
+    std::optional<std::string> legacy = store.get(kLegacySeedKey);
+    if (!legacy || legacy->empty()) return;
+    StringMap seeds = readStringMapStrict(store, kSeedsKey, kPhraseCopiesUnreadable);
+    if (seeds.contains(prvKeyDataId)) return;
+    seeds.emplace(prvKeyDataId, *legacy);
+    writeStringMap(store, kSeedsKey, seeds);
+  } catch (const std::exception&) {
+    // Copies that cannot be read now are not rewritten; the older key stays.
+  }
 }
 
 std::string foldWhitespace(std::string_view text) { return toUtf8(foldedCodePoints(text, false)); }

@@ -5,7 +5,11 @@
 // in the maps, members whose value is not text are dropped; the hidden list
 // reads as empty unless it is a JSON array, and its non-text entries are
 // dropped. Writing replaces the whole value. Store failures never throw from
-// here: reads give the empty value, writes report false.
+// the plain readers: they give the empty value, writes report false.
+//
+// A record is never replaced by what a damaged reading left of it: readers
+// for a change either set the damaged record aside first (names, hidden
+// list) or refuse (the phrase copies, which signing depends on).
 #pragma once
 
 #include <map>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "engine/store/key_value_store.h"
+#include "engine/support/engine_error.h"
 
 namespace tavro::engine {
 
@@ -36,9 +41,19 @@ using StringMap = std::map<std::string, std::string>;
 
 // A JSON object of texts (seeds map, aliases map) under the reading rules.
 StringMap readStringMap(KeyValueStore& store, std::string_view key);
+// The map for a change that rewrites it whole. A record that is not exactly
+// a JSON object of texts is set aside first and its text members kept.
+// Throws when the store cannot be read or the record cannot be set aside.
+StringMap readStringMapForChange(KeyValueStore& store, std::string_view key);
+// The map, absent reading as empty; throws `unreadable` when the record is
+// not exactly a JSON object of texts (and leaves it as it is), and the
+// store's error when it cannot be read.
+StringMap readStringMapStrict(KeyValueStore& store, std::string_view key, const Message& unreadable);
 // Stores the map whole; false when the store refused the write.
 bool writeStringMap(KeyValueStore& store, std::string_view key, const StringMap& map);
 
+// The hidden list; a damaged one is set aside and reads as empty (every
+// wallet shown), a store failure reads as empty.
 std::vector<std::string> readHiddenWallets(KeyValueStore& store);
 bool writeHiddenWallets(KeyValueStore& store, const std::vector<std::string>& hidden);
 

@@ -72,7 +72,12 @@ std::optional<double> parseNumberText(std::string_view text) {
 }
 
 int loadAutoLockMinutes(KeyValueStore& store) {
-  std::optional<std::string> stored = store.get(kAutoLockMinutesKey);
+  std::optional<std::string> stored;
+  try {
+    stored = store.get(kAutoLockMinutesKey);
+  } catch (const std::exception&) {
+    // Unreadable now: the default applies and the record stays as it is.
+  }
   if (!stored) return kDefaultAutoLockMinutes;
   std::optional<double> number = parseNumberText(*stored);
   if (!number || !std::isfinite(*number)) return kDefaultAutoLockMinutes;

@@ -76,12 +76,19 @@ struct WalletSession {
   std::map<std::string, std::shared_ptr<const sdk::PublicKeyGenerator>> pubGens;
   std::shared_ptr<const sdk::PublicKeyGenerator> pubGen;
 
+  // Every address the active account derives within the scan depth, made
+  // on first need (checking an address that is not in the descriptor).
+  std::shared_ptr<const std::set<std::string>> derivedAddresses;
+
   std::optional<std::string> receiveAddress;
   std::vector<std::string> receiveAddresses;
   std::vector<std::string> accountAddresses;
 
   Balance balance;
   bool gotBalanceEvent = false;
+  // Each tracked address's own balance, from the last balance event that
+  // listed them (the event's total is the whole account's).
+  std::map<std::string, Balance> reportedBalances;
 
   std::map<std::string, LostSubmission> lostSubmissions;  // by id
   std::optional<ChatKey> chatKeyCache;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <chrono>
 
 #include "engine/support/messages.h"
 #include "sdk/error.h"
@@ -33,7 +34,7 @@ struct StatementReset {
 
 }  // namespace
 
-KeyValueStore::KeyValueStore(const std::filesystem::path& path) {
+KeyValueStore::KeyValueStore(const std::filesystem::path& path, std::chrono::milliseconds busyWait) {
   int rc = sqlite3_open_v2(path.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   try {
@@ -41,7 +42,7 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& path) {
       throw EngineError(ErrorKind::Storage, "Could not open local storage at " + path.string() + ": " +
                   (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyWait.count()));
     char* message = nullptr;
     rc = sqlite3_exec(db_,
                       "PRAGMA journal_mode=WAL;"
@@ -77,9 +78,12 @@ KeyValueStore::~KeyValueStore() {
 std::optional<std::string> KeyValueStore::get(std::string_view key) {
   StatementReset reset{select_};
   bindText(select_, 1, key);
-  if (sqlite3_step(select_) != SQLITE_ROW) return std::nullopt;
+  const int rc = sqlite3_step(select_);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) throw EngineError(kStorageReadFailed);
   const unsigned char* text = sqlite3_column_text(select_, 0);
-  if (text == nullptr) return std::nullopt;
+  // NOT NULL column: a null here is a read that went wrong (out of memory).
+  if (text == nullptr) throw EngineError(kStorageReadFailed);
   return std::string(reinterpret_cast<const char*>(text),
                      static_cast<size_t>(sqlite3_column_bytes(select_, 0)));
 }
@@ -90,9 +94,52 @@ nlohmann::json KeyValueStore::readJson(std::string_view key) {
   nlohmann::json value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   // Returned without a copy: copying a deeply nested value recurses once per
   // level and a damaged record could overflow the stack.
-  if (value.is_discarded()) return nullptr;
+  if (value.is_discarded()) throw UnreadableRecordError();
   return value;
 }
+
+nlohmann::json KeyValueStore::readJsonOrSetAside(std::string_view key) {
+  std::optional<std::string> text = get(key);
+  if (!text) return nullptr;
+  nlohmann::json value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    setAside(key);
+    return nullptr;
+  }
+  return value;
+}
+
+std::optional<std::string> KeyValueStore::setAside(std::string_view key) {
+  if (failWrite_ && failWrite_(key)) throw EngineError(kStorageWriteFailed);
+  if (!execute("BEGIN IMMEDIATE")) throw EngineError(kStorageWriteFailed);
+  std::optional<std::string> aside;
+  try {
+    std::optional<std::string> value = get(key);
+    if (value) {
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::system_clock::now().time_since_epoch());
+      const std::string base = std::string(key) + ".unreadable." + std::to_string(now.count());
+      aside = base;
+      for (int n = 2; get(*aside); ++n) aside = base + "." + std::to_string(n);
+      std::string_view moved = *value;
+      write(upsert_, *aside, &moved);
+      write(delete_, key, nullptr);
+    }
+  } catch (...) {
+    execute("ROLLBACK");
+    throw;
+  }
+  if (!execute("COMMIT")) {
+    execute("ROLLBACK");
+    throw EngineError(kStorageWriteFailed);
+  }
+  if (aside && setAsideListener_) setAsideListener_(key, *aside);
+  return aside;
+}
+
+void KeyValueStore::setSetAsideListener(SetAsideListener listener) { setAsideListener_ = std::move(listener); }
+
+bool KeyValueStore::execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 void KeyValueStore::set(std::string_view key, std::string_view value) {
   write(upsert_, key, &value);

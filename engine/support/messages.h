@@ -26,6 +26,8 @@ inline constexpr Message kChangePasswordRefused{ErrorKind::WrongPassword,
 inline constexpr Message kPasswordKept{ErrorKind::Storage,
                                        "Could not save the new password. Your password has not changed."};
 inline constexpr Message kInvalidPhrase{ErrorKind::InvalidInput, "Invalid recovery phrase."};
+inline constexpr Message kWalletFileExists{
+    ErrorKind::Failed, "A wallet file already exists here. Restoring a backup would replace it, so nothing was changed."};
 inline constexpr Message kNotABackupFile{ErrorKind::InvalidInput,
                                          "That does not look like a valid wallet backup file."};
 inline constexpr Message kNoStoredPhrase{ErrorKind::NotFound, "No recovery phrase is stored for this wallet."};
@@ -33,6 +35,9 @@ inline constexpr Message kPhraseCopiesBehind{
     ErrorKind::Storage,
     "The password was changed, but the stored recovery phrases could not be updated. "
     "They still open with the old password."};
+inline constexpr Message kPhraseCopiesUnreadable{
+    ErrorKind::Storage,
+    "The stored recovery phrase copies could not be read, so nothing was changed. They are kept as they are."};
 inline constexpr Message kStoredPhraseCorrupted{ErrorKind::Storage,
                                                 "Stored recovery phrase is invalid or corrupted."};
 inline constexpr Message kWalletHasNoAccounts{ErrorKind::NotFound, "Wallet has no accounts."};
@@ -113,5 +118,8 @@ inline constexpr Message kChatContextTooLarge{
 // --- settings and storage ---
 inline constexpr Message kAutoLockNotANumber{ErrorKind::InvalidInput, "Auto-lock minutes must be a number."};
 inline constexpr Message kStorageWriteFailed{ErrorKind::Storage, "Could not write to local storage."};
+inline constexpr Message kStorageReadFailed{ErrorKind::Storage, "Could not read local storage."};
+inline constexpr Message kStoredRecordUnreadable{ErrorKind::Storage,
+                                                 "A record in local storage could not be read. It was kept as it is."};
 
 }  // namespace tavro::engine

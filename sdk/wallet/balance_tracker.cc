@@ -58,14 +58,35 @@ bool BalanceTracker::setDaaScore(DaaScore score) {
   return crossed;
 }
 
+namespace {
+
+void addSaturating(Tavi& bucket, Tavi amount) {
+  bucket = amount > std::numeric_limits<Tavi>::max() - bucket ? std::numeric_limits<Tavi>::max() : bucket + amount;
+}
+
+}  // namespace
+
 Balance BalanceTracker::balanceOf(const std::string& accountId) const {
   Balance out;
   for (const auto& [outpoint, entry] : coins_) {
     auto owner = accountOfAddress_.find(entry.address);
     if (owner == accountOfAddress_.end() || owner->second != accountId) continue;
-    Tavi& bucket = isMature(entry, daa_) ? out.mature : out.pending;
-    bucket = entry.amount > std::numeric_limits<Tavi>::max() - bucket ? std::numeric_limits<Tavi>::max()
-                                                                      : bucket + entry.amount;
+    addSaturating(isMature(entry, daa_) ? out.mature : out.pending, entry.amount);
+  }
+  return out;
+}
+
+std::map<std::string, Balance> BalanceTracker::addressBalancesOf(const std::string& accountId) const {
+  std::map<std::string, Balance> out;
+  auto account = accounts_.find(accountId);
+  if (account == accounts_.end()) return out;
+  for (const auto& address : account->second) {
+    if (accountOfAddress_.at(address) == accountId) out.emplace(address, Balance{});
+  }
+  for (const auto& [outpoint, entry] : coins_) {
+    auto owned = out.find(entry.address);
+    if (owned == out.end()) continue;
+    addSaturating(isMature(entry, daa_) ? owned->second.mature : owned->second.pending, entry.amount);
   }
   return out;
 }

@@ -46,6 +46,9 @@ class BalanceTracker {
   bool setDaaScore(DaaScore score);
 
   Balance balanceOf(const std::string& accountId) const;
+  // Each tracked address of the account with its own balance (0 included),
+  // so a reader knows which addresses the report covers.
+  std::map<std::string, Balance> addressBalancesOf(const std::string& accountId) const;
 
  private:
   struct OutpointLess {

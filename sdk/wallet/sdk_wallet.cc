@@ -5,7 +5,9 @@
 // receiveIndex + kTrackingGap and change addresses 0 .. changeIndex +
 // kTrackingGap. While connected and started, the wallet subscribes to UTXO
 // changes of those addresses and to the virtual DAA score, reads their coins,
-// and emits "balance" whenever the coins change or a coinbase coin matures.
+// and emits "balance" whenever the coins change or a coinbase coin matures:
+// {"id", "balance": {"mature", "pending"} of the whole account, "addresses":
+// each tracked address → its own {"mature", "pending"}}.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -225,9 +227,14 @@ class SdkWallet final : public Wallet {
   void emitBalances() {
     for (const auto& [accountId, addresses] : tracker_.accounts()) {
       wallet::Balance balance = tracker_.balanceOf(accountId);
+      nlohmann::json byAddress = nlohmann::json::object();
+      for (const auto& [address, own] : tracker_.addressBalancesOf(accountId)) {
+        byAddress[address] = {{"mature", std::to_string(own.mature)}, {"pending", std::to_string(own.pending)}};
+      }
       emit("balance", {{"id", accountId},
                        {"balance",
-                        {{"mature", std::to_string(balance.mature)}, {"pending", std::to_string(balance.pending)}}}});
+                        {{"mature", std::to_string(balance.mature)}, {"pending", std::to_string(balance.pending)}}},
+                       {"addresses", std::move(byAddress)}});
     }
   }
 

@@ -92,7 +92,9 @@ class FakeExplorer final : public ChatExplorer {
 class MemoryStore final : public ChatRecordStore {
  public:
   std::map<std::string, std::string, std::less<>> records;
+  bool failReads = false;  // like a database another connection holds or damaged
   std::optional<std::string> get(std::string_view key) override {
+    if (failReads) throw Error("Could not read local storage.");
     auto it = records.find(key);
     return it == records.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
@@ -280,6 +282,63 @@ TEST_F(ChatSessionTest, TheTierFollowsTheMinersUntilPickedAndALockClosesTheChat)
   settle([&] { return session->snapshot().is_null(); });
 }
 
+// A history record that cannot be opened is kept byte for byte under a key
+// that says so, and the new list is written beside it, never over it.
+TEST_F(ChatSessionTest, UnreadableHistoryIsKeptAsideAndNeverOverwritten) {
+  const std::string key = chatStoreKey("tavrotest:chat");
+  const ChatList ours{{"c1", "Earlier", 1, 2, {}}};
+  const std::string good = sealChatList(ours, kChatPrivateKey);
+  std::string flipped = good;
+  flipped[good.find("\"data\":\"") + 12] ^= 0x01;
+  struct Case {
+    const char* name;
+    std::string record;
+  } cases[] = {
+      {"one flipped byte", flipped},
+      {"truncated JSON", good.substr(0, good.size() / 2)},
+      {"another wallet's record", sealChatList(ours, std::string(62, '0') + "4c")},
+      {"not a record at all", "[1, 2, 3]"},
+  };
+  for (const Case& c : cases) {
+    session->close();
+    store.records = {{key, c.record}};
+    openLoaded();
+    EXPECT_EQ(session->snapshot()["historyNotice"],
+              "The earlier chat history could not be read. It was kept unchanged, and a new history was started.")
+        << c.name;
+    EXPECT_TRUE(session->snapshot()["conversations"].empty()) << c.name;
+    run(session->send("hello"));
+    settle([&] { return tryOpenChatRecord(store.records[key], kChatPrivateKey).has_value(); });
+
+    std::vector<std::string> aside;
+    for (const auto& [name, value] : store.records) {
+      if (name.starts_with(key + ".unreadable.")) aside.push_back(value);
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{c.record}) << c.name;
+    EXPECT_EQ(tryOpenChatRecord(store.records[key], kChatPrivateKey)->size(), 1u) << c.name;
+  }
+}
+
+TEST_F(ChatSessionTest, AStoreThatCannotBeReadIsNeitherSetAsideNorOverwritten) {
+  const std::string key = chatStoreKey("tavrotest:chat");
+  store.records[key] = sealChatList({{"c1", "Earlier", 1, 2, {}}}, kChatPrivateKey);
+  const auto before = store.records;
+  store.failReads = true;
+  session->open();
+  settle([&] { return session->snapshot()["errorLine"].is_string(); });
+  EXPECT_EQ(session->snapshot()["loaded"], false);
+  EXPECT_TRUE(session->snapshot()["historyNotice"].is_null());
+  session->newChat();
+  for (int i = 0; i < 20; ++i) step();
+  EXPECT_EQ(store.records, before);
+
+  // Readable again: the next open finds the history as it was.
+  store.failReads = false;
+  session->close();
+  openLoaded();
+  EXPECT_EQ(session->snapshot()["conversations"][0]["title"], "Earlier");
+}
+
 TEST_F(ChatSessionTest, APushCarriesTheLatestConversationsAndTheSelectedOnesMessagesOnly) {
   // 1,000 kept conversations of a question and a 2 KB answer each, titles
   // as long as titles get.
@@ -338,3 +397,4 @@ TEST_F(ChatSessionTest, AnAnswerTooLongToKeepIsStoredCut) {
 
 }  // namespace
 }  // namespace tavro::chat
+

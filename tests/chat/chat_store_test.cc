@@ -265,7 +265,7 @@ TEST(ChatStoreWorker, SealsAndOpensOffTheCallersThreadInSaveOrder) {
       io, loadChatsOnWorker(store, worker.get_executor(), kMainnetAddress, sdk::SecretString(kKeyA)),
       boost::asio::use_future);
   io.run();
-  EXPECT_EQ(loaded.get(), newer);
+  EXPECT_EQ(loaded.get().list, newer);
 }
 
 TEST(ConversationTitle, CutsAt42UnitsTrimmedWithAnEllipsis) {

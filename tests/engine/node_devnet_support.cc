@@ -4,8 +4,12 @@
 
 namespace tavro::engine::testing {
 
-NodeDevnet::NodeDevnet()
-    : devnet_({"--block-ms", "200", "--daa-per-block", "20"}),
+NodeDevnet::NodeDevnet(std::vector<std::string> devnetArgs)
+    : devnet_([&] {
+        std::vector<std::string> args{"--block-ms", "200", "--daa-per-block", "20"};
+        args.insert(args.end(), devnetArgs.begin(), devnetArgs.end());
+        return args;
+      }()),
       store_(std::make_unique<KeyValueStore>(dir_.path() / "store.db")) {
   EngineDependencies deps;
   deps.walletFactory = [](boost::asio::any_io_executor executor, sdk::WalletOptions options) {

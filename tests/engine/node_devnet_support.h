@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +24,8 @@ namespace tavro::engine::testing {
 
 class NodeDevnet {
  public:
-  NodeDevnet();
+  // `devnetArgs` are added to the devnet's command line.
+  explicit NodeDevnet(std::vector<std::string> devnetArgs = {});
   ~NodeDevnet();
 
   WalletEngine& engine() { return *engine_; }

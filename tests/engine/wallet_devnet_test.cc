@@ -100,9 +100,14 @@ TEST_F(WalletDevnetTest, SetNodeWhileOpenLocksAndStopsThePoll) {
 
 TEST_F(WalletDevnetTest, TestConnectionReportsTheNodeAndLeavesTheEngineAlone) {
   d.post("/devnet/mine", {{"blocks", 1}});
-  ConnectionTestResult result = d.run(d.engine().testConnection(d.devnet().rpcUrl(), "mainnet"));
+  ConnectionTestResult refused = d.run(d.engine().testConnection(d.devnet().rpcUrl(), "mainnet"));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error,
+            "This node serves the devnet network, not mainnet. The wallet did not use it; choose a mainnet node in "
+            "Node settings.");
+  ConnectionTestResult result = d.run(d.engine().testConnection(d.devnet().rpcUrl(), "devnet"));
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.networkId, "devnet") << "the node's own network, whatever was chosen";
+  EXPECT_EQ(result.networkId, "devnet");
   EXPECT_TRUE(result.utxoIndex);
   EXPECT_TRUE(result.synced);
   EXPECT_GT(result.daaScore, 0u);
@@ -191,6 +196,70 @@ TEST_F(WalletDevnetTest, NodeThatStopsAnsweringCannotHoldUpANodeChange) {
   EXPECT_FALSE(d.engine().isOpen());
   EXPECT_EQ(d.state().conn, ConnectionState::Disconnected);
   EXPECT_EQ(d.state().walletEndpoint, "ws://127.0.0.1:1|devnet");
+}
+
+// Every move among receive addresses and wallets ends with the balance
+// equal to the coins the engine counts for the active address.
+TEST_F(WalletDevnetTest, TheBalanceFollowsEveryAddressChoice) {
+  createWallet();
+  const std::string first = *d.state().accountId;
+  const std::string address1 = receiveAddress();
+  d.fund(address1, 1, 1000 * kTvo);
+  std::string address2;
+  std::string second;
+  struct Move {
+    const char* name;
+    std::function<void()> run;
+    sdk::Tavi expected;
+  } moves[] = {
+      {"address 1 funded", [] {}, 1000 * kTvo},
+      {"make address 2", [&] { address2 = d.run(d.engine().newReceiveAddress()); }, 0},
+      {"fund address 2", [&] { d.fund(address2, 1, 5 * kTvo); }, 5 * kTvo},
+      {"make address 3", [&] { d.run(d.engine().newReceiveAddress()); }, 0},
+      {"pick address 1 again", [&] { d.engine().selectReceiveAddress(address1); }, 1000 * kTvo},
+      {"pick address 2", [&] { d.engine().selectReceiveAddress(address2); }, 5 * kTvo},
+      {"add a second wallet", [&] { second = d.run(d.engine().addWallet(kPassword, d.engine().create(), "B")); }, 0},
+      {"switch back", [&] { d.run(d.engine().selectWallet(first)); }, 5 * kTvo},
+      {"pick address 1 once more", [&] { d.engine().selectReceiveAddress(address1); }, 1000 * kTvo},
+      {"switch away and back", [&] {
+         d.run(d.engine().selectWallet(second));
+         d.run(d.engine().selectWallet(first));
+       }, 1000 * kTvo},
+  };
+  for (const Move& move : moves) {
+    move.run();
+    EXPECT_TRUE(d.pump([&] { return !d.state().switchingWallet && balanceTotal(d.state()) == move.expected; }))
+        << move.name << ": the balance shows " << balanceTotal(d.state());
+    EXPECT_EQ(d.run(d.engine().utxoStats()).totalTavi, move.expected) << move.name;
+    // It stays so: no later event or read puts another figure there.
+    d.pump([] { return false; }, std::chrono::seconds(1));
+    EXPECT_EQ(balanceTotal(d.state()), move.expected) << move.name;
+  }
+}
+
+// A node that announces another network than the wallet's is not used.
+TEST(WalletOnAnotherNetwork, IsRefusedAtConnectAndShownSoInDiagnostics) {
+  NodeDevnet d({"--announce-network", "testnet-10"});
+  const std::string refusal =
+      "This node serves the testnet-10 network, not devnet. The wallet did not use it; choose a devnet node in "
+      "Node settings.";
+  d.run(d.engine().finishCreate(kPassword, d.engine().create(), "Main"));
+  ASSERT_TRUE(d.pump([&] { return d.state().nodeRefusal.has_value(); }));
+  EXPECT_EQ(d.state().nodeRefusal, refusal);
+  d.fund(*d.state().receiveAddress, 1, 3 * kTvo);
+  // Longer than a poll interval: the node is not dialled again meanwhile.
+  d.pump([] { return false; }, std::chrono::seconds(6));
+  EXPECT_EQ(d.state().conn, ConnectionState::Disconnected);
+  EXPECT_FALSE(d.state().synced);
+  EXPECT_FALSE(d.state().gotBalanceEvent);
+  EXPECT_EQ(balanceTotal(d.state()), 0u) << "the other network's coins are not shown";
+
+  DiagnosticsReport report = d.run(d.engine().diagnose());
+  EXPECT_FALSE(report.connected);
+  EXPECT_EQ(report.nodeRefusal, refusal);
+  ConnectionTestResult tested = d.run(d.engine().testConnection(d.devnet().rpcUrl(), "devnet"));
+  EXPECT_FALSE(tested.ok);
+  EXPECT_EQ(tested.error, refusal);
 }
 
 }  // namespace

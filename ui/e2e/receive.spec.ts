@@ -114,3 +114,28 @@ test('"Use" takes up a funded address that is not in the receive list', async ({
   await expect.poll(() => decodeShownQr(page)).toBe(funded);
   await saveScreens(page, 'receive-used-address');
 });
+
+test('picking address 1 again after making 2 and 3 shows its funded balance', async ({ page, server, devnet }) => {
+  test.setTimeout(120_000);
+  await openApp(page, server, devnet);
+  const { receiveAddress: first } = await createWalletAndOpenHome(page);
+  await devnet.fund(first, { amountTavi: (1000n * TVO).toString() });
+  const balance = page.locator('.balance-number');
+  await expect(balance).toHaveText('1,000', { timeout: 30_000 });
+
+  const dialog = await openOverlay(page, 'Receive', 'Receive TVO');
+  await dialog.getByRole('button', { name: 'New address' }).click();
+  await expect(dialog.getByRole('button', { name: /^Address 2 ✓/ })).toBeVisible();
+  await dialog.getByRole('button', { name: 'New address' }).click();
+  await expect(dialog.getByRole('button', { name: /^Address 3 ✓/ })).toBeVisible();
+  await dialog.getByRole('button', { name: /^Address 1/ }).click();
+  await expect(dialog.getByRole('button', { name: /^Address 1 ✓/ })).toHaveAttribute('aria-pressed', 'true');
+  await page.keyboard.press('Escape');
+  await expect(dialog).toHaveCount(0);
+
+  await expect(balance).toHaveText('1,000', { timeout: 10_000 });
+  await expect(page.getByRole('button', { name: 'Consolidate' })).toBeVisible();
+  const stats = await engineCall(page, 'engine.utxoStats');
+  expect(BigInt(stats.totalTavi)).toBe(1000n * TVO);
+  expect(BigInt((await engineState(page)).balance.mature)).toBe(1000n * TVO);
+});

@@ -16,13 +16,24 @@ using testing::bip39Phrase;
 using testing::KeysFixture;
 using testing::runToEnd;
 
-TEST(ReceiveListStore, MapsReadAsEmptyObjectsUnlessStoredAsObjects) {
+TEST(ReceiveListStore, DamagedMapsAreSetAsideAndReadAsEmptyObjects) {
   testing::TempDir dir;
   KeyValueStore store(dir.path() / "store.db");
   EXPECT_EQ(readStoredMap(store, kReceiveListKey), json::object());
   for (const char* text : {"not json", "[\"a\"]", "\"a\"", "7"}) {
     store.set(kReceiveListKey, text);
+    std::optional<std::string> aside;
+    store.setSetAsideListener([&](std::string_view, std::string_view key) { aside = std::string(key); });
     EXPECT_EQ(readStoredMap(store, kReceiveListKey), json::object()) << text;
+    EXPECT_EQ(store.get(kReceiveListKey), std::nullopt) << text;
+    ASSERT_TRUE(aside) << text;
+    EXPECT_EQ(store.get(*aside), text);
+
+    // A save for one account never writes over a map it could not read.
+    store.set(kReceiveListKey, text);
+    saveReceiveList(store, "acct", {"a"});
+    EXPECT_EQ(store.readJson(kReceiveListKey), json::parse(R"({"acct":["a"]})")) << text;
+    store.remove(kReceiveListKey);
   }
   store.set(kReceiveListKey, R"({"acct":["a"]})");
   EXPECT_EQ(readStoredMap(store, kReceiveListKey), json::parse(R"({"acct":["a"]})"));
@@ -80,6 +91,9 @@ class ReceiveList : public ::testing::Test {
   const EngineState& state() { return fx.engine->state(); }
   json storedList() { return fx.stored(kReceiveListKey)["acct"]; }
 
+  // The phrase's own devnet receive address of `index`.
+  std::string own(uint32_t index) { return testing::receiveAddressOf(phrase, index, "devnet"); }
+
   KeysFixture fx;
   std::string phrase = bip39Phrase(0);
 };
@@ -100,20 +114,20 @@ TEST_F(ReceiveList, AdoptionWithoutStoredListUsesTheDescriptorsAddress) {
 
 TEST_F(ReceiveList, AdoptionKeepsTheFirstThreeStoredAndTheStoredChoiceInThem) {
   sdk::AccountDescriptor descriptor = fx.addStoredWallet("acct", phrase);
-  fx.store->set(kReceiveListKey, R"({"acct":["a1",7,"a2","a3","a4","a5"]})");
-  fx.store->set(kReceiveActiveKey, R"({"acct":"a2"})");
+  fx.store->set(kReceiveListKey, json{{"acct", {own(1), 7, own(2), own(3), own(4), own(5)}}}.dump());
+  fx.store->set(kReceiveActiveKey, json{{"acct", own(2)}}.dump());
   fx.openAs(descriptor);
 
-  const std::vector<std::string> firstThree = {"a1", "a2", "a3"};
+  const std::vector<std::string> firstThree = {own(1), own(2), own(3)};
   EXPECT_EQ(state().receiveAddresses, firstThree);
-  EXPECT_EQ(state().receiveAddress, "a2");
+  EXPECT_EQ(state().receiveAddress, own(2));
   EXPECT_EQ(storedList(), json(firstThree));
   EXPECT_EQ(state().accountAddresses,
-            (std::vector<std::string>{descriptor.receiveAddress, descriptor.changeAddress, "a1", "a2", "a3"}));
+            (std::vector<std::string>{descriptor.receiveAddress, descriptor.changeAddress, own(1), own(2), own(3)}));
   EXPECT_FALSE(fx.engine->canAddReceiveAddress());
 
   // A stored choice outside the list leaves the descriptor's address active.
-  fx.store->set(kReceiveActiveKey, R"({"acct":"a5"})");
+  fx.store->set(kReceiveActiveKey, json{{"acct", own(5)}}.dump());
   EngineTestPeer::adoptAccount(*fx.engine, descriptor);
   EXPECT_EQ(state().receiveAddress, descriptor.receiveAddress);
 }
@@ -194,7 +208,7 @@ TEST_F(ReceiveList, NewAddressArrivingAfterLockTouchesNothing) {
 
 TEST_F(ReceiveList, SelectingStoresTheChoiceWhichWinsAtTheNextOpen) {
   sdk::AccountDescriptor descriptor = fx.addStoredWallet("acct", phrase);
-  fx.store->set(kReceiveListKey, R"({"acct":["a1","a2"]})");
+  fx.store->set(kReceiveListKey, json{{"acct", {own(1), own(2)}}}.dump());
   fx.openAs(descriptor);
   EngineTestPeer::state(*fx.engine).balance = {5, 6};
 
@@ -209,11 +223,11 @@ TEST_F(ReceiveList, SelectingStoresTheChoiceWhichWinsAtTheNextOpen) {
   EXPECT_TRUE(fx.stored(kReceiveActiveKey).is_null());
 
   EngineTestPeer::state(*fx.engine).txInFlight = true;
-  EXPECT_THROW(fx.engine->selectReceiveAddress("a2"), Error);
+  EXPECT_THROW(fx.engine->selectReceiveAddress(own(2)), Error);
   EngineTestPeer::state(*fx.engine).txInFlight = false;
 
-  fx.engine->selectReceiveAddress("a2");
-  EXPECT_EQ(state().receiveAddress, "a2");
+  fx.engine->selectReceiveAddress(own(2));
+  EXPECT_EQ(state().receiveAddress, own(2));
   EXPECT_EQ(state().balance.mature, 0u);
   EXPECT_EQ(state().balance.pending, 0u);
   fx.io.restart();
@@ -221,28 +235,78 @@ TEST_F(ReceiveList, SelectingStoresTheChoiceWhichWinsAtTheNextOpen) {
 
   runToEnd(fx.io, fx.engine->lock());
   fx.openAs(fx.addStoredWallet("acct", phrase));
-  EXPECT_EQ(state().receiveAddress, "a2");
+  EXPECT_EQ(state().receiveAddress, own(2));
 }
 
 TEST_F(ReceiveList, UsingAnAddressOutsideTheListGrowsItUntilTheNextAdoption) {
   sdk::AccountDescriptor descriptor = fx.addStoredWallet("acct", phrase);
-  fx.store->set(kReceiveListKey, R"({"acct":["a1","a2","a3"]})");
+  fx.store->set(kReceiveListKey, json{{"acct", {own(1), own(2), own(3)}}}.dump());
   fx.openAs(descriptor);
 
   fx.engine->useAccount("");
   EXPECT_EQ(state().receiveAddresses.size(), 3u);
 
-  fx.engine->useAccount("funded");
-  EXPECT_EQ(state().receiveAddress, "funded");
-  EXPECT_EQ(state().receiveAddresses, (std::vector<std::string>{"a1", "a2", "a3", "funded"}));
+  const std::string funded = own(25);
+  fx.engine->useAccount(funded);
+  EXPECT_EQ(state().receiveAddress, funded);
+  EXPECT_EQ(state().receiveAddresses, (std::vector<std::string>{own(1), own(2), own(3), funded}));
   EXPECT_EQ(storedList().size(), 4u);
-  EXPECT_EQ(state().accountAddresses.back(), "funded");
+  EXPECT_EQ(state().accountAddresses.back(), funded);
   fx.io.restart();
   fx.io.run();
 
   EngineTestPeer::adoptAccount(*fx.engine, descriptor);
-  EXPECT_EQ(state().receiveAddresses, (std::vector<std::string>{"a1", "a2", "a3"}));
+  EXPECT_EQ(state().receiveAddresses, (std::vector<std::string>{own(1), own(2), own(3)}));
   EXPECT_EQ(state().receiveAddress, descriptor.receiveAddress);  // the stored choice is outside the three
+}
+
+// Only addresses the account derives within the scan depth become receive
+// addresses, whether the page asks or the stored list says so.
+TEST_F(ReceiveList, AddressesThatAreNotTheAccountsAreRefusedAndDroppedFromTheStoredList) {
+  const std::string otherWallets = testing::receiveAddressOf(bip39Phrase(1), 1, "devnet");
+  const std::string otherNetworks = testing::receiveAddressOf(phrase, 1, "testnet-10");
+  const std::string beyondTheScanDepth = own(WalletEngine::MAX_SCAN_DEPTH);
+  const std::string tenKilobytes(10 * 1024, 'x');
+  const std::string longOwn = own(1) + std::string(10 * 1024, 'q');
+  sdk::AccountDescriptor descriptor = fx.addStoredWallet("acct", phrase);
+  fx.store->set(kReceiveListKey,
+                json{{"acct", {own(1), otherWallets, otherNetworks, tenKilobytes, beyondTheScanDepth, own(2)}},
+                     {"other", {otherWallets}}}
+                    .dump());
+  fx.store->set(kReceiveActiveKey, json{{"acct", otherWallets}}.dump());
+  fx.openAs(descriptor);
+
+  EXPECT_EQ(state().receiveAddresses, (std::vector<std::string>{own(1), own(2)}));
+  EXPECT_EQ(state().receiveAddress, descriptor.receiveAddress);
+  EXPECT_EQ(storedList(), json({own(1), own(2)}));
+  EXPECT_EQ(fx.stored(kReceiveListKey)["other"], json({otherWallets})) << "another account's list is its own";
+  bool logged = false;
+  for (const auto& [level, line] : fx.logLines) {
+    if (line == "[wallet] dropped 4 stored receive address(es) that this wallet does not derive") logged = true;
+  }
+  EXPECT_TRUE(logged);
+
+  for (const std::string& foreign : {otherWallets, otherNetworks, tenKilobytes, beyondTheScanDepth, longOwn,
+                                     std::string("tavrodev:")}) {
+    try {
+      fx.engine->useAccount(foreign);
+      ADD_FAILURE() << "used " << foreign.substr(0, 40);
+    } catch (const EngineError& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::InvalidInput);
+      EXPECT_STREQ(error.what(), "That address is not one of your wallet's addresses.");
+    }
+  }
+  EXPECT_EQ(state().receiveAddresses, (std::vector<std::string>{own(1), own(2)}));
+  EXPECT_EQ(state().receiveAddress, descriptor.receiveAddress);
+  EXPECT_EQ(storedList(), json({own(1), own(2)}));
+
+  // The last index within the depth, on either chain, is the account's.
+  fx.engine->useAccount(own(WalletEngine::MAX_SCAN_DEPTH - 1));
+  fx.engine->useAccount(testing::changeAddressOf(phrase, 7, "devnet"));
+  EXPECT_EQ(state().receiveAddress, testing::changeAddressOf(phrase, 7, "devnet"));
+  EXPECT_EQ(state().receiveAddresses.size(), 4u);
+  fx.io.restart();
+  fx.io.run();
 }
 
 TEST_F(ReceiveList, ListingWithoutTheNodeStillShowsTheReceiveAddresses) {
@@ -250,16 +314,16 @@ TEST_F(ReceiveList, ListingWithoutTheNodeStillShowsTheReceiveAddresses) {
   EXPECT_TRUE(runToEnd(fx.io, fx.engine->listAccounts()).empty());  // no SDK wallet yet
 
   sdk::AccountDescriptor descriptor = fx.addStoredWallet("acct", phrase);
-  fx.store->set(kReceiveListKey, R"({"acct":["a1","a2"]})");
-  fx.store->set(kReceiveActiveKey, R"({"acct":"a2"})");
+  fx.store->set(kReceiveListKey, json{{"acct", {own(1), own(2)}}}.dump());
+  fx.store->set(kReceiveActiveKey, json{{"acct", own(2)}}.dump());
   fx.openAs(descriptor);
 
   // The fake wallet has no node client: the balance call fails.
   std::vector<AddressBalance> listed = runToEnd(fx.io, fx.engine->listAccounts(30));
   ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(listed[0].address, "a2");
+  EXPECT_EQ(listed[0].address, own(2));
   EXPECT_TRUE(listed[0].isActive);
-  EXPECT_EQ(listed[1].address, "a1");
+  EXPECT_EQ(listed[1].address, own(1));
   EXPECT_FALSE(listed[1].isActive);
   for (const AddressBalance& entry : listed) {
     EXPECT_EQ(entry.balanceTavi, 0u);

@@ -24,10 +24,10 @@ TEST_F(NodeEngineTest, ConnectActivateScanConnectsStartsAndPolls) {
   EXPECT_EQ(s.conn, ConnectionState::Connected);
   EXPECT_TRUE(s.scanning);
   EXPECT_FALSE(s.activateError);
-  ASSERT_GE(wallet().calls.size(), 4u);
-  EXPECT_THAT(std::vector<std::string>(wallet().calls.begin(), wallet().calls.begin() + 4),
-              ElementsAre("activate:acc-1", "connect", "start", "rpc"))
-      << "the first poll tick asks the node at once";
+  ASSERT_GE(wallet().calls.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(wallet().calls.begin(), wallet().calls.begin() + 5),
+              ElementsAre("activate:acc-1", "connect", "rpc", "start", "rpc"))
+      << "the node's network is asked before tracking starts; the first poll tick asks at once";
   EXPECT_EQ(emits, 2) << "connected, then scanning";
 }
 
@@ -57,7 +57,9 @@ TEST_F(NodeEngineTest, FailedStartAfterConnectingStaysConnectedButNotScanning) {
 
   EXPECT_EQ(f.engine->state().conn, ConnectionState::Connected);
   EXPECT_FALSE(f.engine->state().scanning);
-  EXPECT_FALSE(contains("rpc")) << "no poll after a failed start";
+  const auto start = std::find(wallet().calls.begin(), wallet().calls.end(), "start");
+  ASSERT_NE(start, wallet().calls.end());
+  EXPECT_EQ(std::find(start, wallet().calls.end(), "rpc"), wallet().calls.end()) << "no poll after a failed start";
 }
 
 TEST_F(NodeEngineTest, LockWhileConnectingAbandonsTheConnection) {

@@ -59,7 +59,7 @@ TEST(NodeDiagnosis, ReportJsonHasEveryFieldWithNoneAsNull) {
   DiagnosticsReport report;
   json empty = toJson(report);
   for (const char* member : {"connected", "synced", "hasUtxoIndex", "nodeDaa", "gotBalanceEvent", "eventCount",
-                             "lastEventTypes", "activateError", "accountId", "addressCount", "firstAddress",
+                             "lastEventTypes", "activateError", "nodeRefusal", "accountId", "addressCount", "firstAddress",
                              "nodeUtxoCount", "accountUtxoCount", "perAddress", "totalTavi", "entriesDump",
                              "entriesDumpError", "rpcError"}) {
     EXPECT_TRUE(empty.contains(member)) << member;

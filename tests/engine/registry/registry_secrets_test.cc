@@ -1,6 +1,10 @@
 // The password change, the phrase copies, backup and restore.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "engine/registry/registry_test_support.h"
 #include "sdk/cipher.h"
 
@@ -11,6 +15,7 @@ using testing::RegistryFixture;
 using testing::failureOf;
 using testing::kPhraseA;
 using testing::kPhraseB;
+using testing::kPhraseC;
 
 constexpr char kOld[] = "old password";
 constexpr char kNew[] = "new password!";
@@ -156,6 +161,51 @@ TEST_F(RegistrySecretsTest, LockForgetsThePassword) {
   f.run(engine.lock());
   EXPECT_FALSE(engine.state().signingSecret);
   EXPECT_EQ(failureOf([&] { engine.revealMnemonic(kOld); }), "No recovery phrase is stored for this wallet.");
+}
+
+// Phrase copies that cannot be read stop every change that would rewrite
+// them, before the wallet file or the copies are touched.
+TEST_F(RegistrySecretsTest, UnreadablePhraseCopiesStopChangesAndStayAsTheyAre) {
+  const std::string seedsBefore = *f.store->get(kSeedsKey);
+  const std::string unreadable =
+      "The stored recovery phrase copies could not be read, so nothing was changed. They are kept as they are.";
+  StringMap withANumber = readStringMap(*f.store, kSeedsKey);
+  std::string numbered = nlohmann::json(withANumber).dump();
+  numbered.insert(1, "\"0011\": 7, ");
+  struct Case {
+    const char* name;
+    std::string record;
+  } cases[] = {
+      {"truncated JSON", seedsBefore.substr(0, seedsBefore.size() - 5)},
+      {"not an object", "[\"tvx1:00ff\"]"},
+      {"a copy that is not text", numbered},
+  };
+  for (const Case& c : cases) {
+    f.store->set(kSeedsKey, c.record);
+    const size_t callsBefore = f.wallet().calls.size();
+    EXPECT_EQ(failureOf([&] { f.run(engine.changePassword(kOld, kNew)); }), unreadable) << c.name;
+    EXPECT_EQ(failureOf([&] { f.run(engine.addWallet(kOld, kPhraseC, "C")); }), unreadable) << c.name;
+    EXPECT_EQ(f.wallet().calls.size(), callsBefore) << c.name << ": the wallet file was asked";
+    EXPECT_EQ(f.store->get(kSeedsKey), c.record) << c.name;
+  }
+  f.store->set(kSeedsKey, seedsBefore);
+  EXPECT_EQ(engine.walletCount(), 2u);
+  expectEverythingOpensWith(kOld, kNew);
+}
+
+TEST_F(RegistrySecretsTest, ARestoreNeverReplacesAnExistingWalletFile) {
+  const std::string backup = f.run(engine.exportWallet(kOld));
+  const std::filesystem::path file = f.dir.path() / "main";
+  std::ifstream in(file, std::ios::binary);
+  const std::string fileBefore((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(fileBefore.empty());
+  f.run(engine.lock());
+  EXPECT_EQ(failureOf([&] { f.run(engine.restoreFromFile(kOld, backup)); }),
+            "A wallet file already exists here. Restoring a backup would replace it, so nothing was changed.");
+  for (const std::string& call : f.wallet().calls) EXPECT_NE(call, "walletImport");
+  std::ifstream after(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), fileBefore);
+  expectEverythingOpensWith(kOld, kNew);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "engine/store/key_value_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <map>
 
 #include "engine/engine_test_support.h"
 
@@ -29,18 +33,118 @@ TEST(KeyValueStore, RoundTripsAndPersistsAcrossReopen) {
   EXPECT_EQ(reopened.readJson("tavro.node"), nlohmann::json({{"url", "ws://a:1"}}));
 }
 
-TEST(KeyValueStore, AbsentOrDamagedJsonReadsAsNull) {
+// A second connection to the same file, as another process would hold it.
+class OtherConnection {
+ public:
+  explicit OtherConnection(const std::filesystem::path& path) { sqlite3_open(path.c_str(), &db_); }
+  ~OtherConnection() { sqlite3_close(db_); }
+  bool exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+  // key → value of the rows whose key starts with `prefix`.
+  std::map<std::string, std::string> rowsStartingWith(const std::string& prefix) {
+    std::map<std::string, std::string> rows;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT key, value FROM kv WHERE substr(key, 1, length(?1)) = ?1", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      rows[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+          reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    }
+    sqlite3_finalize(statement);
+    return rows;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST(KeyValueStore, UnreadableJsonIsAnErrorOrIsSetAsideNeverAbsent) {
   TempDir dir;
   KeyValueStore store(dir.path() / "store.db");
-  store.set("damaged", "{\"url\": ");
-  store.set("plain", "not json");
-  store.set("empty", "");
-  store.set("array", "[1,2]");
+  OtherConnection other(dir.path() / "store.db");
   EXPECT_TRUE(store.readJson("absent").is_null());
-  EXPECT_TRUE(store.readJson("damaged").is_null());
-  EXPECT_TRUE(store.readJson("plain").is_null());
-  EXPECT_TRUE(store.readJson("empty").is_null());
-  EXPECT_EQ(store.readJson("array"), nlohmann::json::array({1, 2}));
+  EXPECT_TRUE(store.readJsonOrSetAside("absent").is_null());
+  store.set("array", "[1,2]");
+  EXPECT_EQ(store.readJsonOrSetAside("array"), nlohmann::json::array({1, 2}));
+
+  for (const std::string text : {"{\"url\": ", "not json", ""}) {
+    store.set("damaged", text);
+    EXPECT_THROW(store.readJson("damaged"), UnreadableRecordError) << text;
+    EXPECT_EQ(store.get("damaged"), text) << "a plain read changes nothing";
+
+    EXPECT_TRUE(store.readJsonOrSetAside("damaged").is_null()) << text;
+    EXPECT_EQ(store.get("damaged"), std::nullopt) << text;
+    auto aside = other.rowsStartingWith("damaged.unreadable.");
+    ASSERT_EQ(aside.size(), 1u) << text;
+    EXPECT_EQ(aside.begin()->second, text);
+    other.exec("DELETE FROM kv WHERE key <> 'array'");
+  }
+}
+
+TEST(KeyValueStore, SetAsideKeepsEveryEarlierRecordUnderItsTime) {
+  TempDir dir;
+  KeyValueStore store(dir.path() / "store.db");
+  OtherConnection other(dir.path() / "store.db");
+  std::vector<std::string> reported;
+  store.setSetAsideListener([&](std::string_view key, std::string_view aside) {
+    reported.push_back(std::string(key) + " -> " + std::string(aside));
+  });
+  EXPECT_EQ(store.setAside("absent"), std::nullopt);
+  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  store.set("record", "first");
+  const std::string firstKey = *store.setAside("record");
+  store.set("record", "second");
+  const std::string secondKey = *store.setAside("record");
+
+  const auto rows = other.rowsStartingWith("record.unreadable.");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows.at(firstKey), "first");
+  EXPECT_EQ(rows.at(secondKey), "second");
+  const int64_t stamp = std::stoll(firstKey.substr(std::string("record.unreadable.").size()));
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, before + 60'000);
+  EXPECT_EQ(reported, (std::vector<std::string>{"record -> " + firstKey, "record -> " + secondKey}));
+
+  // A refused move leaves the record where it was.
+  store.set("record", "third");
+  store.setWriteFailureHook([](std::string_view) { return true; });
+  EXPECT_THROW(store.setAside("record"), Error);
+  store.setWriteFailureHook(nullptr);
+  EXPECT_EQ(store.get("record"), "third");
+  EXPECT_EQ(other.rowsStartingWith("record.unreadable.").size(), 2u);
+}
+
+TEST(KeyValueStore, ADatabaseThatCannotBeReadIsAnErrorNotAbsence) {
+  TempDir dir;
+  KeyValueStore store(dir.path() / "store.db");
+  store.set("tavro.node", R"({"url":"ws://a:1"})");
+  OtherConnection other(dir.path() / "store.db");
+  ASSERT_TRUE(other.exec("DROP TABLE kv"));
+  for (auto read : std::vector<std::function<void()>>{[&] { store.get("tavro.node"); },
+                                                      [&] { store.readJson("tavro.node"); },
+                                                      [&] { store.readJsonOrSetAside("tavro.node"); }}) {
+    try {
+      read();
+      ADD_FAILURE() << "a failed read answered";
+    } catch (const EngineError& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::Storage);
+      EXPECT_STREQ(error.what(), "Could not read local storage.");
+    }
+  }
+}
+
+TEST(KeyValueStore, AWriteWhileAnotherConnectionHoldsTheDatabaseFailsAndChangesNothing) {
+  TempDir dir;
+  KeyValueStore store(dir.path() / "store.db", std::chrono::milliseconds(20));
+  store.set("record", "mine");
+  OtherConnection other(dir.path() / "store.db");
+  ASSERT_TRUE(other.exec("BEGIN IMMEDIATE; INSERT INTO kv VALUES('theirs', 'x')"));
+  EXPECT_THROW(store.set("record", "new"), Error);
+  EXPECT_THROW(store.setAside("record"), Error);
+  EXPECT_EQ(store.get("record"), "mine") << "reads go on beside a writer";
+  ASSERT_TRUE(other.exec("COMMIT"));
+  EXPECT_EQ(store.get("theirs"), "x");
+  EXPECT_EQ(other.rowsStartingWith("record.").size(), 0u);
 }
 
 TEST(KeyValueStore, UsesWriteAheadLogWithFullSync) {

@@ -85,6 +85,8 @@ export interface ChatState {
   sending: boolean;
   searching: boolean;
   errorLine: string | null;
+  /** Set when the earlier history could not be read and was kept aside. */
+  historyNotice: string | null;
   webMode: WebMode;
   relayHost: string;
   /** Request pages are explorerBase + "/tx/" + id. */

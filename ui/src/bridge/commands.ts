@@ -45,6 +45,8 @@ export interface Diagnosis {
   eventCount: number;
   lastEventTypes: string[];
   activateError: string | null;
+  /** Why the node was refused (it serves another network). */
+  nodeRefusal: string | null;
   accountId: string | null;
   addressCount: number;
   firstAddress: string | null;

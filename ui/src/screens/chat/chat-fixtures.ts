@@ -73,6 +73,7 @@ export function chatState(
     sending: false,
     searching: false,
     errorLine: null,
+    historyNotice: null,
     webMode: 'auto',
     relayHost: 'search.tavro.example',
     explorerBase: 'https://explorer.devnet.example',

@@ -110,18 +110,20 @@ describe('warning lines above the message box', () => {
   it('shows every line that applies, in order', () => {
     const chat = chatState({
       keyError: 'No recovery phrase is stored for this wallet.',
+      historyNotice: 'The earlier chat history could not be read.',
       privateActive: false,
       activationDaa: '9007199254740991',
       tier: 4,
     });
     expect(texts(chat, { nodeDaa: '1234567', matureTavi: '280000000' }, 'Web search skipped: busy')).toEqual([
       'No recovery phrase is stored for this wallet.',
+      'The earlier chat history could not be read.',
       'Private inference activates at DAA 9,007,199,254,740,991 (now 1,234,567).',
       'No miner is serving Kimi-Linear-48B right now. Pick another model or try again in a moment.',
       'Balance too low: a message costs 2.8 TVO.',
       'Web search skipped: busy',
     ]);
-    expect(warningLines(chat, ready, 'x').map((line) => line.alert)).toEqual([false, false, false, true]);
+    expect(warningLines(chat, ready, 'x').map((line) => line.alert)).toEqual([false, false, false, false, true]);
   });
 
   it.each([

@@ -95,7 +95,7 @@ export function balanceTooLow(matureTavi: string, tier: ChatTier | undefined): b
 }
 
 export interface ChatWarning {
-  key: 'key' | 'activation' | 'miners' | 'balance' | 'error';
+  key: 'key' | 'history' | 'activation' | 'miners' | 'balance' | 'error';
   text: string;
   /** The session's error line is announced as an alert; the others are
    *  standing conditions. */
@@ -112,6 +112,7 @@ export function warningLines(
   const lines: ChatWarning[] = [];
   const tier = selectedTier(chat);
   if (chat.keyError) lines.push({ key: 'key', text: chat.keyError, alert: false });
+  if (chat.historyNotice) lines.push({ key: 'history', text: chat.historyNotice, alert: false });
   if (!chat.privateActive && engine.nodeDaa !== null && /^[0-9]+$/.test(engine.nodeDaa)) {
     lines.push({
       key: 'activation',

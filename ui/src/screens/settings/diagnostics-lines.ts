@@ -18,6 +18,7 @@ function yesNo(value: boolean | null): string {
 export function diagnosticsLines(report: Diagnosis): DiagnosticsLine[] {
   const lines: DiagnosticsLine[] = [
     ['Connected', yesNo(report.connected)],
+    ...(report.nodeRefusal ? [['Node refused', report.nodeRefusal] as DiagnosticsLine] : []),
     ['Synced', yesNo(report.synced)],
     ['UTXO index', yesNo(report.hasUtxoIndex)],
     ['Node DAA score', report.nodeDaa ?? '—'],
