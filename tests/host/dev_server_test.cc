@@ -2,6 +2,7 @@
 // data folder, reached over HTTP and the bridge WebSocket, stopped by SIGTERM.
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/core/asset_server.h"
 #include "host/dev_server_process.h"
@@ -218,6 +220,24 @@ TEST_F(DevServerTest, BridgeKeepsMessagesSentInTheSameWriteAsTheUpgrade) {
     EXPECT_EQ(answers[id - 1]["id"], id);
     EXPECT_EQ(answers[id - 1]["ok"], true) << answers[id - 1].dump();
   }
+}
+
+TEST(DevServerStart, NeedsAFolderOfItsOwnAndNoTokenOnTheCommandLine) {
+  const std::string folder = (std::filesystem::temp_directory_path() / "tavro-dev-never-created").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refused[] = {
+      {{"--port", "0"}, "--data-dir is required"},
+      {{"--port", "0", "--data-dir", ""}, "--data-dir needs a folder"},
+      {{"--port", "0", "--data-dir", folder, "--token", kToken}, "unknown option --token"},
+  };
+  for (const auto& c : refused) {
+    const testing::ProgramRun run = testing::runDevServerToExit(c.args);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << c.message;
+    EXPECT_TRUE(run.output.starts_with(std::string("tavro-wallet-dev: ") + c.message)) << run.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace
