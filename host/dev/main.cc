@@ -30,6 +30,7 @@
 #include "engine/engine_runtime.h"
 #include "host/core/asset_table.h"
 #include "host/core/bridge.h"
+#include "host/core/core_dumps.h"
 #include "host/core/default_node.h"
 #include "host/core/escrow_cert_save.h"
 #include "host/core/asset_folder.h"
@@ -172,6 +173,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavro::host::disableCoreDumps();
   if (sodium_init() < 0) {
     std::cerr << "tavro-wallet-dev: could not initialise libsodium\n";
     return 1;

@@ -11,6 +11,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -238,6 +239,29 @@ TEST(DevServerStart, NeedsAFolderOfItsOwnAndNoTokenOnTheCommandLine) {
     EXPECT_TRUE(run.output.starts_with(std::string("tavro-wallet-dev: ") + c.message)) << run.output;
   }
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(DevServerStart, OneProgramPerDataFolderAndAKilledOneLeavesNoLock) {
+  testing::DevServerProcess first(kToken);
+  const testing::ProgramRun refused = testing::runDevServerToExit({"--port", "0", "--data-dir", first.dataDir().string()});
+  EXPECT_TRUE(WIFEXITED(refused.status) && WEXITSTATUS(refused.status) == 1);
+  EXPECT_EQ(refused.output, "tavro-wallet-dev: The wallet's data folder " + first.dataDir().string() +
+                                " is in use by another Tavro Wallet program. Close that one first.\n");
+
+  const int killed = first.stop(SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(killed));
+  ASSERT_TRUE(std::filesystem::exists(first.dataDir() / "lock"));
+  testing::DevServerProcess again(kToken, {}, first.dataDir());
+  EXPECT_TRUE(again.firstLine().starts_with("listening on ")) << again.firstLine();
+}
+
+TEST(DevServerStart, MakesNoCoreDump) {
+  testing::DevServerProcess server(kToken);
+  std::ifstream limits("/proc/" + std::to_string(server.pid()) + "/limits");
+  std::string line;
+  while (std::getline(limits, line) && !line.starts_with("Max core file size")) {
+  }
+  EXPECT_THAT(line, ::testing::MatchesRegex("Max core file size +0 +0 +bytes *")) << "a dump would hold the secrets";
 }
 
 }  // namespace
