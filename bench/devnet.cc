@@ -55,6 +55,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 struct Devnet {
   pid_t pid = -1;
   int rpcPort = 0, httpPort = 0;
+  std::string token;  // the controls' token, from the ready line
 
   explicit Devnet(const char* blockMs) {
     std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tavro-devnet").string();
@@ -69,7 +70,12 @@ struct Devnet {
     }
     close(out[1]);
     FILE* f = fdopen(out[0], "r");
-    if (fscanf(f, "devnet ready rpc=ws://127.0.0.1:%d http=http://127.0.0.1:%d", &rpcPort, &httpPort) != 2) std::abort();
+    char tokenText[257] = {};
+    if (fscanf(f, "devnet ready rpc=ws://127.0.0.1:%d http=http://127.0.0.1:%d token=%256s", &rpcPort, &httpPort,
+               tokenText) != 3) {
+      std::abort();
+    }
+    token = tokenText;
     fclose(f);
   }
   ~Devnet() {
@@ -95,7 +101,8 @@ struct Devnet {
     boost::asio::ip::tcp::socket socket(io);
     socket.connect({boost::asio::ip::address_v4::loopback(), static_cast<uint16_t>(httpPort)});
     socket.set_option(boost::asio::ip::tcp::no_delay(true));
-    std::string text = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+    std::string text = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                       "Content-Type: application/json\r\nX-Devnet-Token: " + token + "\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\n\r\n" + body;
     boost::asio::write(socket, boost::asio::buffer(text));
     boost::system::error_code ec;

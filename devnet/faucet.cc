@@ -1,5 +1,6 @@
 #include "devnet/faucet.h"
 
+#include "devnet/control_guard.h"
 #include "devnet/node.h"
 #include "devnet/web_text.h"
 #include "sdk/address.h"
@@ -44,7 +45,7 @@ struct PageView {
   std::optional<std::string> sent;
 };
 
-std::string renderPage(const PageView& view, const std::string& prefix) {
+std::string renderPage(const PageView& view, const std::string& prefix, const std::string& token) {
   std::string describedBy = "address-hint";
   if (view.error) describedBy += " address-error";
   std::string html =
@@ -54,7 +55,8 @@ std::string renderPage(const PageView& view, const std::string& prefix) {
       "<h1>Tavro devnet faucet</h1>\n"
       "<p>Coins for wallets on this local devnet. They exist only here and are worth nothing.</p>\n";
   if (view.sent) html += "<p class=\"sent\" role=\"status\">" + htmlEscape(*view.sent) + "</p>\n";
-  html += "<form method=\"post\" action=\"/faucet\">\n<label for=\"address\">Devnet address</label>\n"
+  html += "<form method=\"post\" action=\"/faucet\">\n<input type=\"hidden\" name=\"token\" value=\"" +
+          htmlEscape(token) + "\">\n<label for=\"address\">Devnet address</label>\n"
           "<input id=\"address\" name=\"address\" type=\"text\" required autofocus autocomplete=\"off\" "
           "spellcheck=\"false\" placeholder=\"" + prefix + ":…\" value=\"" + htmlEscape(view.address) +
           "\" aria-describedby=\"" + describedBy + "\"" + (view.error ? " aria-invalid=\"true\"" : "") + ">\n"
@@ -70,9 +72,13 @@ std::string renderPage(const PageView& view, const std::string& prefix) {
   return html;
 }
 
-HttpResponse page(unsigned status, const PageView& view, const std::string& prefix) {
-  return {status, "text/html; charset=utf-8", renderPage(view, prefix),
-          {{"Content-Security-Policy", kPolicy}, {"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}}};
+// The form carries the control token: only a page of this origin can read
+// it, so a form posted from another site is refused. "same-origin" keeps
+// the Origin of the page's own posts (with "no-referrer" it would be "null").
+HttpResponse page(unsigned status, const PageView& view, const Node& node) {
+  return {status, "text/html; charset=utf-8",
+          renderPage(view, node.chain().params().addressPrefix, node.options().controlToken),
+          {{"Content-Security-Policy", kPolicy}, {"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "same-origin"}}};
 }
 
 HttpResponse methodNotAllowed() {
@@ -119,9 +125,10 @@ HttpResponse faucetRoute(Node& node, const HttpRequest& request, const std::vect
     if (request.method != "GET") return methodNotAllowed();
     return {200, "text/css; charset=utf-8", kStyleSheet, {{"X-Content-Type-Options", "nosniff"}}};
   }
+  if (auto refused = refuseForeignRequest(request)) return *refused;
   if (segments.empty()) {
     if (request.method != "GET") return methodNotAllowed();
-    return page(200, {}, prefix);
+    return page(200, {}, node);
   }
   if (request.method != "POST") return methodNotAllowed();
 
@@ -131,27 +138,31 @@ HttpResponse faucetRoute(Node& node, const HttpRequest& request, const std::vect
     form = parseFormFields(request.body);
   } catch (const Error&) {
     view.error = "The form arrived damaged; please send it again.";
-    return page(400, view, prefix);
+    return page(400, view, node);
   }
   view.address = form["address"];
+  if (!tokenMatches(form["token"], node.options().controlToken)) {
+    view.error = "This form is out of date (the devnet has restarted since). It is filled in again: send it once more.";
+    return page(403, view, node);
+  }
   const FaucetGrant* grant = nullptr;
   for (const FaucetGrant& candidate : kFaucetGrants) {
     if (form["grant"] == candidate.id) grant = &candidate;
   }
   if (grant == nullptr) {
     view.error = "Choose what to send with one of the two buttons.";
-    return page(400, view, prefix);
+    return page(400, view, node);
   }
-  if ((view.error = faucetAddressProblem(view.address, prefix))) return page(400, view, prefix);
+  if ((view.error = faucetAddressProblem(view.address, prefix))) return page(400, view, node);
 
   const std::string address = sdk::Address(trimmed(view.address)).toString();
   try {
     view.sent = pay(node, *grant, address);
   } catch (const Error& e) {
     view.error = std::string("The devnet could not pay: ") + e.what();
-    return page(500, view, prefix);
+    return page(500, view, node);
   }
-  return page(200, view, prefix);
+  return page(200, view, node);
 }
 
 }  // namespace tavro::devnet

@@ -4,8 +4,11 @@
 //
 //   GET  /             the page
 //   GET  /faucet.css   its style sheet
-//   POST /faucet       address=…&grant=coins|mining (a form body): pays, then
-//                      answers the page with the outcome (400 for a bad address)
+//   POST /faucet       token=…&address=…&grant=coins|mining (a form body):
+//                      pays, then answers the page with the outcome (400 for a
+//                      bad address, 403 without the page's token)
+//
+// The page and its form answer local requests only (see control_guard.h).
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,8 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <list>
 
 #include "sdk/error.h"
@@ -80,7 +82,12 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         break;
       }
       auto& request = parser.get();
-      HttpRequest plain{std::string(request.method_string()), std::string(request.target()), request.body()};
+      HttpRequest plain{std::string(request.method_string()), std::string(request.target()), request.body(), {}};
+      for (const auto& field : request) {
+        std::string name(field.name_string());
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        plain.headers.emplace(std::move(name), std::string(field.value()));
+      }
       HttpResponse response;
       try {
         response = handler(plain);

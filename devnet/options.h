@@ -26,6 +26,9 @@ struct DevnetOptions {
   // (addresses stay the chain's): lets a wallet meet a node of "another
   // network".
   std::optional<std::string> announceNetwork;
+  // Required by the /devnet/ controls and the faucet form; not a flag, so
+  // that other local users cannot read it from the process list.
+  std::string controlToken;
 };
 
 // Parses argv[1..]; throws tavro::Error with a usage message on any unknown

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devnet/control_guard.h"
 #include "devnet/explorer_api.h"
 #include "devnet/faucet.h"
 #include "devnet/node.h"
@@ -113,6 +114,7 @@ uint64_t unsignedMember(const json& body, const char* name, uint64_t fallback, u
 constexpr uint64_t kMaxScriptedAnswerBytes = 16 * 1024 * 1024;
 
 HttpResponse adminRoute(Node& node, const HttpRequest& request, const Target& target) {
+  if (auto refused = refuseControlRequest(request, node.options().controlToken)) return *refused;
   const std::string& action = target.segments.size() == 2 ? target.segments[1] : std::string();
   if (action == "status" && target.segments.size() == 2) {
     if (request.method != "GET") return errorResponse(405, "use GET");

@@ -34,6 +34,7 @@ std::filesystem::path prepareDataDir(std::filesystem::path dir) {
 
 EngineRuntime::EngineRuntime(EngineRuntimeOptions options)
     : dataDir_(prepareDataDir(std::move(options.dataDir))),
+      folderLock_(dataDir_),
       store_(std::make_unique<KeyValueStore>(dataDir_ / "store.db")),
       engine_(std::make_unique<WalletEngine>(
           io_.get_executor(), *store_,

@@ -1,7 +1,9 @@
 // The engine thread and what lives on it: one io_context (the engine's
 // event thread), the KeyValueStore in the data folder and the WalletEngine.
 //
-// Construction opens the store and starts the thread; destruction stops the
+// Construction locks the data folder (see data_folder_lock.h: a second
+// program on the same folder gets DataFolderInUse), then opens the store and
+// starts the thread; destruction stops the
 // thread, joins it and drains the loop before the engine goes. Callers on
 // other threads reach the engine only through post() and spawn(), never by
 // touching it directly.
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/store/data_folder_lock.h"
 #include "engine/store/key_value_store.h"
 #include "engine/wallet_engine.h"
 
@@ -88,6 +91,7 @@ class EngineRuntime {
 
  private:
   std::filesystem::path dataDir_;
+  DataFolderLock folderLock_;  // taken before anything in the folder is opened; released last
   EngineLoop io_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<WalletEngine> engine_;

@@ -21,6 +21,7 @@ tavro::devnet::Node& node() {
     tavro::devnet::DevnetOptions options;
     options.blockMs = 0;
     options.miners = 2;
+    options.controlToken = "fuzz-control-token";
     return options;
   }());
   return instance;
@@ -52,8 +53,12 @@ void webRequest(std::span<const uint8_t> data) {
   static const char* kMethods[] = {"GET", "POST", "PUT"};
   std::string rest(data.begin() + 1, data.end());
   size_t nul = rest.find('\0');
+  // Headers of the devnet's own tools, so the controls behind them are reached.
   tavro::devnet::HttpRequest request{kMethods[data[0] % 3], rest.substr(0, nul),
-                                     nul == std::string::npos ? "" : rest.substr(nul + 1)};
+                                     nul == std::string::npos ? "" : rest.substr(nul + 1),
+                                     {{"host", "127.0.0.1"},
+                                      {"content-type", "application/json"},
+                                      {"x-devnet-token", "fuzz-control-token"}}};
   // Mining and funding are bounded by the router, but their bounds are far
   // above what a fuzzing run can afford per input: keep their counts small.
   size_t digits = 0;

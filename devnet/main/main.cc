@@ -1,12 +1,17 @@
 // tavro-devnet: a local Tavro network for tests, benchmarks and demos.
+//
+// Its controls (/devnet/...) and faucet form need the token printed on the
+// ready line; TAVRO_DEVNET_TOKEN chooses it, else it is random per run.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <vector>
 
+#include "devnet/control_guard.h"
 #include "devnet/node.h"
 #include "devnet/options.h"
 #include "sdk/error.h"
@@ -17,6 +22,7 @@ int main(int argc, char** argv) {
   DevnetOptions options;
   try {
     options = parseCommandLine(args);
+    options.controlToken = controlToken(std::getenv("TAVRO_DEVNET_TOKEN"));
   } catch (const tavro::Error& e) {
     std::cerr << e.what() << std::endl;
     return 2;
@@ -31,7 +37,7 @@ int main(int argc, char** argv) {
       io.stop();
     });
     std::cout << "devnet ready rpc=ws://127.0.0.1:" << node.rpcPort()
-              << " http=http://127.0.0.1:" << node.httpPort() << std::endl;
+              << " http=http://127.0.0.1:" << node.httpPort() << " token=" << options.controlToken << std::endl;
     io.run();
   } catch (const std::exception& e) {
     std::cerr << "tavro-devnet: " << e.what() << std::endl;

@@ -11,6 +11,8 @@
 #include "host/core/engine_channel.h"
 #include "host/core/engine_commands_chat.h"
 #include "host/core/permissions.h"
+#include "host/core/wiped_json.h"
+#include "sdk/secure_memory.h"
 
 namespace tavro::host {
 namespace {
@@ -22,8 +24,14 @@ std::string dumpJson(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string successText(const json& id, const json& result) {
-  return dumpJson({{"id", id}, {"ok", true}, {"result", result}});
+// Wipes the answer's copy of `result` (a phrase, say) once it is text; the
+// text itself is wiped by the transport once sent.
+std::string successText(const json& id, json result) {
+  json answer = {{"id", id}, {"ok", true}, {"result", std::move(result)}};
+  std::string text = dumpJson(answer);
+  wipeJson(answer);
+  wipeJson(result);  // in case the envelope took a copy
+  return text;
 }
 
 std::string errorText(const json& id, const std::string& message, engine::ErrorKind kind) {
@@ -124,11 +132,16 @@ void Bridge::registerHostCommand(std::string name, HostCommand command) {
 }
 
 void Bridge::handleMessage(std::string windowLabel, std::string text, std::function<void(std::string)> reply) {
-  if (text.size() > kMaxMessageBytes) {
+  const bool tooLarge = text.size() > kMaxMessageBytes;
+  json parsed = tooLarge ? json(json::value_t::discarded) : json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // The request may carry a password or a phrase: no copy outlives its use.
+  sdk::secureWipe(text);
+  WipedJson wipedRequest(std::move(parsed));
+  json& request = wipedRequest.get();
+  if (tooLarge) {
     reply(refusalText(nullptr, "message too large (over 1 MiB)"));
     return;
   }
-  json request = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (request.is_discarded() || !request.is_object()) {
     reply(refusalText(nullptr, "malformed message"));
     return;
@@ -145,13 +158,13 @@ void Bridge::handleMessage(std::string windowLabel, std::string text, std::funct
     return;
   }
   std::string command = cmdIt->get<std::string>();
-  json args = json::object();
+  WipedJson args(json::object());
   if (auto argsIt = request.find("args"); argsIt != request.end() && !argsIt->is_null()) {
     if (!argsIt->is_object()) {
       reply(refusalText(id, "arguments must be an object"));
       return;
     }
-    args = std::move(*argsIt);
+    args.get() = std::move(*argsIt);
   }
   if (!isCommandGranted(windowLabel, command)) {
     reply(errorText(id, commandRefusedMessage(command), engine::ErrorKind::NotPermitted));
@@ -162,10 +175,12 @@ void Bridge::handleMessage(std::string windowLabel, std::string text, std::funct
   if (auto engineCommand = commands.find(command); engineCommand != commands.end()) {
     const EngineCommand& handler = engineCommand->second;
     core_->runtime.spawn<json>(
-        [&handler, args = std::move(args)](engine::WalletEngine& engine) { return handler(engine, args); },
+        [&handler, args = std::move(args)](engine::WalletEngine& engine) {
+          return handler(engine, args.get());
+        },
         [core = core_, id, command, reply = std::move(reply)](std::exception_ptr error, json result) {
           if (!error) {
-            reply(successText(id, result));
+            reply(successText(id, std::move(result)));
             return;
           }
           engine::FailureAnswer answer = core->runtime.engine().describeFailure(error, command);
@@ -186,7 +201,7 @@ void Bridge::handleMessage(std::string windowLabel, std::string text, std::funct
   auto answer = std::make_shared<ReplyOnce>(id, command, std::move(reply));
   try {
     hostCommand(
-        std::move(args), [answer](json result) { answer->resolve(result); },
+        std::move(args.get()), [answer](json result) { answer->resolve(result); },
         [answer](std::string message) { answer->reject(message); });
   } catch (...) {
     engine::FailureAnswer failure = describeHostFailure(std::current_exception(), command);

@@ -12,7 +12,10 @@
 // The kind is one of engine::ErrorKind's names; a failure that is not ours
 // is answered with a generic message of ours (see engine_error.h).
 // Every command is checked against the calling window's grant before any
-// handler runs.
+// handler runs. The bridge wipes its copies of a request (the text, the
+// parsed arguments once an engine command is done, the result once it is
+// text); the transport wipes the answer text once it is sent, and a host
+// command whose arguments carry a secret wipes them itself (wipeJson).
 #pragma once
 
 #include <nlohmann/json.hpp>

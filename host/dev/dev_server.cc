@@ -20,6 +20,7 @@
 #include "host/core/permissions.h"
 #include "host/dev/replay_stream.h"
 #include "sdk/error.h"
+#include "sdk/secure_memory.h"
 
 namespace tavro::host {
 namespace {
@@ -193,6 +194,7 @@ struct DevServer::State : std::enable_shared_from_this<State> {
         std::string text = std::move(session->outbox.front());
         session->outbox.pop_front();
         co_await session->ws.async_write(asio::buffer(text), asio::use_awaitable);
+        sdk::secureWipe(text);  // an answer may carry a phrase
       }
     } catch (const std::exception&) {
       session->closed = true;
@@ -228,6 +230,8 @@ struct DevServer::State : std::enable_shared_from_this<State> {
       while (true) {
         co_await session->ws.async_read(buffer, asio::use_awaitable);
         std::string text = beast::buffers_to_string(buffer.data());
+        // The bridge wipes `text`; the frame's bytes are wiped here.
+        sdk::secureWipe(buffer.data().data(), buffer.size());
         buffer.consume(buffer.size());
         bridge.handleMessage(std::string(kMainWindowLabel), std::move(text), deliverTo(session));
       }

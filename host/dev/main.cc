@@ -1,9 +1,13 @@
 // tavro-wallet-dev: serves the embedded front-end and the bridge to a browser
 // on 127.0.0.1, for development and end-to-end tests.
 //
-//   tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]
+//   tavro-wallet-dev --data-dir DIR [--port 1420] [--devnet-web ORIGIN]
 //                    [--assets-dir DIR] [--default-node URL --default-network ID]
 //
+// --data-dir is required: the development server never falls back to the
+// desktop wallet's own folder. The page's token comes from TAVRO_DEV_TOKEN
+// (never a flag, which other local users could read from the process list),
+// else it is random.
 // --assets-dir serves a front-end build from that folder (say ui/dist) in
 // place of the embedded table, so UI changes show without relinking.
 // --default-node and --default-network name the node the page is offered
@@ -17,6 +21,7 @@
 #include <boost/asio/signal_set.hpp>
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -25,6 +30,7 @@
 #include "engine/engine_runtime.h"
 #include "host/core/asset_table.h"
 #include "host/core/bridge.h"
+#include "host/core/core_dumps.h"
 #include "host/core/default_node.h"
 #include "host/core/escrow_cert_save.h"
 #include "host/core/asset_folder.h"
@@ -40,15 +46,15 @@ struct Options {
   bool help = false;
   uint16_t port = 1420;
   std::filesystem::path dataDir;
-  std::string token;
   std::string devnetWeb = tavro::build::kDevnetWebOrigin;
   std::filesystem::path assetsDir;  // empty: the embedded table
   std::optional<tavro::engine::NodeSettings> defaultNode;  // none: the mainnet preset
 };
 
 constexpr char kUsage[] =
-    "usage: tavro-wallet-dev [--port 1420] [--data-dir DIR] [--token TOKEN] [--devnet-web ORIGIN]\n"
-    "                        [--assets-dir DIR] [--default-node URL --default-network ID]\n";
+    "usage: tavro-wallet-dev --data-dir DIR [--port 1420] [--devnet-web ORIGIN]\n"
+    "                        [--assets-dir DIR] [--default-node URL --default-network ID]\n"
+    "The page's token is TAVRO_DEV_TOKEN from the environment, else random.\n";
 
 bool isTokenText(const std::string& token) {
   if (token.empty() || token.size() > 256) return false;
@@ -77,10 +83,8 @@ Options parseOptions(int argc, char** argv) {
       }
       options.port = static_cast<uint16_t>(port);
     } else if (name == "--data-dir") {
+      if (value.empty()) throw Error("--data-dir needs a folder");
       options.dataDir = value;
-    } else if (name == "--token") {
-      if (!isTokenText(value)) throw Error("the token must be letters, digits, '-' or '_'");
-      options.token = value;
     } else if (name == "--devnet-web") {
       if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
         throw Error("the devnet web origin must start with http:// or https://");
@@ -103,10 +107,18 @@ Options parseOptions(int argc, char** argv) {
     }
     options.defaultNode = tavro::host::parseDefaultNode(defaultNodeUrl, defaultNetworkId);
   }
+  if (options.dataDir.empty()) {
+    throw Error("--data-dir is required (a folder of its own: the development server never uses the wallet's folder)");
+  }
   return options;
 }
 
-std::string randomToken() {
+// TAVRO_DEV_TOKEN when set, else a random token.
+std::string pageToken() {
+  if (const char* chosen = std::getenv("TAVRO_DEV_TOKEN")) {
+    if (!isTokenText(chosen)) throw Error("TAVRO_DEV_TOKEN must be letters, digits, '-' or '_' (at most 256)");
+    return chosen;
+  }
   unsigned char bytes[16];
   randombytes_buf(bytes, sizeof bytes);
   char hex[sizeof bytes * 2 + 1];
@@ -115,6 +127,7 @@ std::string randomToken() {
 }
 
 int run(const Options& options) {
+  std::string token = pageToken();
   // A wrong folder stops the start before the engine touches the data folder.
   tavro::host::AssetLookup assets = options.assetsDir.empty() ? tavro::host::tableAssets(tavro::host::embeddedAssets())
                                                               : tavro::host::folderAssets(options.assetsDir);
@@ -144,7 +157,6 @@ int run(const Options& options) {
   });
 
   boost::asio::io_context io;
-  std::string token = options.token.empty() ? randomToken() : options.token;
   tavro::host::DevServer server(io, bridge, std::move(assets), token, options.port);
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code error, int) {
@@ -161,6 +173,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavro::host::disableCoreDumps();
   if (sodium_init() < 0) {
     std::cerr << "tavro-wallet-dev: could not initialise libsodium\n";
     return 1;

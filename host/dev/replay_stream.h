@@ -12,6 +12,7 @@
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/teardown.hpp>
+#include <sodium/utils.h>
 
 #include <cstddef>
 #include <utility>
@@ -39,6 +40,7 @@ class ReplayStream {
             return;
           }
           std::size_t copied = boost::asio::buffer_copy(buffers, pending_.data());
+          sodium_memzero(pending_.data().data(), copied);  // early frames may carry a secret
           pending_.consume(copied);
           boost::asio::post(get_executor(),
                             boost::beast::bind_front_handler(std::move(handler), boost::system::error_code(), copied));

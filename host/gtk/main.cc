@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "host/core/core_dumps.h"
 #include "host/gtk/app_config.h"
 #include "host/gtk/app_context.h"
 #include "host/gtk/command_line.h"
 #include "host/gtk/main_window.h"
+#include "host/gtk/startup_error.h"
 
 namespace {
 
@@ -29,12 +31,16 @@ struct ContextBuild {
   const tavro::host::WindowOptions* options;
   std::unique_ptr<AppContext> context;
   std::string failure;
+  bool folderInUse = false;  // another wallet program holds the data folder
 };
 
 void* buildOnThread(void* data) {
   auto* build = static_cast<ContextBuild*>(data);
   try {
     build->context = tavro::host::buildAppContext(*build->options);
+  } catch (const tavro::engine::DataFolderInUse& error) {
+    build->failure = error.what();
+    build->folderInUse = true;
   } catch (const std::exception& error) {
     build->failure = error.what();
   }
@@ -42,7 +48,7 @@ void* buildOnThread(void* data) {
 }
 
 std::unique_ptr<AppContext> buildContextOnLargeStack(const tavro::host::WindowOptions& options) {
-  ContextBuild build{&options, nullptr, {}};
+  ContextBuild build{&options, nullptr, {}, false};
   pthread_attr_t attributes;
   pthread_t thread;
   if (pthread_attr_init(&attributes) != 0 ||
@@ -52,6 +58,11 @@ std::unique_ptr<AppContext> buildContextOnLargeStack(const tavro::host::WindowOp
   }
   pthread_attr_destroy(&attributes);
   pthread_join(thread, nullptr);
+  if (build.folderInUse) {
+    std::fprintf(stderr, "tavro-wallet: %s\n", build.failure.c_str());
+    tavro::host::showStartupError(build.failure);
+    std::exit(EXIT_FAILURE);
+  }
   if (!build.context) fatal("creating the generated application context failed: " + build.failure);
   return std::move(build.context);
 }
@@ -74,6 +85,7 @@ void onActivate(GtkApplication* app, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavro::host::disableCoreDumps();
   tavro::host::WindowOptions options;
   try {
     options = tavro::host::parseWindowOptions(argc, argv);

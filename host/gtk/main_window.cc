@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "host/core/asset_server.h"
@@ -219,7 +220,10 @@ gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value,
   auto* window = static_cast<MainWindow*>(self);
   std::string text;
   char* raw = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  if (raw) text = raw;
+  if (raw) {
+    text = raw;
+    sodium_memzero(raw, std::strlen(raw));  // a request may carry a password; the bridge wipes `text`
+  }
   g_free(raw);
 
   if (!window->page_->ready) {
@@ -236,8 +240,9 @@ gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value,
   webkit_script_message_reply_ref(reply);
   window->context_.bridge->handleMessage(
       std::string(kMainWindowLabel), std::move(text), [js, reply](std::string answer) {
-        runOnMainThread([js, reply, answer = std::move(answer)] {
+        runOnMainThread([js, reply, answer = std::move(answer)]() mutable {
           JSCValue* result = jsc_value_new_string(js, answer.c_str());
+          sdk::secureWipe(answer);  // an answer may carry a phrase; the page has its own copy now
           webkit_script_message_reply_return_value(reply, result);
           g_object_unref(result);
           webkit_script_message_reply_unref(reply);

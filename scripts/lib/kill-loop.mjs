@@ -39,9 +39,10 @@ async function waitFor(what, check, limitMs = 30_000) {
   }
 }
 
-// A child process and the first line of its output that matches `pattern`.
-async function startProcess(file, args, pattern) {
-  const child = spawn(file, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+// A child process (with `env` added to this environment) and the first line
+// of its output that matches `pattern`.
+async function startProcess(file, args, pattern, env = {}) {
+  const child = spawn(file, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   child.stderr.resume();
   const lines = createInterface({ input: child.stdout });
   const match = await new Promise((done, fail) => {
@@ -59,14 +60,14 @@ const walletDir = join(dataDir, 'wallet');
 const devnet = await startProcess(
   join(binDir, 'tavro-devnet'),
   ['--rpc-port', '0', '--http-port', '0', '--block-ms', '200', '--daa-per-block', '20', '--seed', String(seed)],
-  /devnet ready rpc=(ws:\/\/127\.0\.0\.1:\d+) http=(http:\/\/127\.0\.0\.1:\d+)/,
+  /devnet ready rpc=(ws:\/\/127\.0\.0\.1:\d+) http=(http:\/\/127\.0\.0\.1:\d+) token=(\S+)/,
 );
-const [, rpcUrl, webOrigin] = devnet.match;
+const [, rpcUrl, webOrigin, controlToken] = devnet.match;
 
 async function web(method, path, body) {
   const response = await fetch(webOrigin + path, {
     method,
-    headers: body ? { 'content-type': 'application/json' } : {},
+    headers: body ? { 'content-type': 'application/json', 'x-devnet-token': controlToken } : {},
     body: body ? JSON.stringify(body) : undefined,
   });
   if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
@@ -84,9 +85,10 @@ async function startServer() {
   const token = randomBytes(16).toString('hex');
   const { child, match } = await startProcess(
     join(binDir, 'tavro-wallet-dev'),
-    ['--port', '0', '--data-dir', walletDir, '--token', token, '--devnet-web', webOrigin,
+    ['--port', '0', '--data-dir', walletDir, '--devnet-web', webOrigin,
      '--default-node', rpcUrl, '--default-network', 'devnet'],
     /listening on http:\/\/127\.0\.0\.1:(\d+)\//,
+    { TAVRO_DEV_TOKEN: token },
   );
   const socket = new WebSocket(`ws://127.0.0.1:${match[1]}/bridge?token=${token}`);
   await new Promise((done, fail) => {

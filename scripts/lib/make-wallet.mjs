@@ -15,8 +15,9 @@ if (!binDir || !dataDir) {
 }
 
 const token = randomBytes(16).toString('hex');
-const server = spawn(join(binDir, 'tavro-wallet-dev'), ['--port', '0', '--data-dir', dataDir, '--token', token], {
+const server = spawn(join(binDir, 'tavro-wallet-dev'), ['--port', '0', '--data-dir', dataDir], {
   stdio: ['ignore', 'pipe', 'inherit'],
+  env: { ...process.env, TAVRO_DEV_TOKEN: token },
 });
 const port = await new Promise((done, fail) => {
   let output = '';

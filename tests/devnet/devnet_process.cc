@@ -2,6 +2,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -14,16 +15,38 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <random>
 #include <regex>
+#include <string_view>
 #include <stdexcept>
 
 namespace tavro::devnet::testing {
 namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 
+const std::string& controlToken() {
+  static const std::string token = [] {
+    std::random_device random;
+    std::string text = "test-";
+    for (int i = 0; i < 4; ++i) text += std::to_string(random());
+    return text;
+  }();
+  return token;
+}
+
 DevnetProcess::DevnetProcess(std::vector<std::string> extraArgs) {
   std::vector<std::string> args{std::string(TAVRO_BIN_DIR) + "/tavro-devnet", "--rpc-port", "0", "--http-port", "0"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  std::vector<std::string> environment{"TAVRO_DEVNET_TOKEN=" + controlToken()};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind("TAVRO_DEVNET_TOKEN=", 0) != 0) environment.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -31,10 +54,7 @@ DevnetProcess::DevnetProcess(std::vector<std::string> extraArgs) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
@@ -43,8 +63,8 @@ DevnetProcess::DevnetProcess(std::vector<std::string> extraArgs) {
   bool ready = fgets(line, sizeof line, stream) != nullptr;
   fclose(stream);
   std::cmatch match;
-  static const std::regex kReady(R"(devnet ready rpc=ws://127\.0\.0\.1:(\d+) http=http://127\.0\.0\.1:(\d+)\n)");
-  if (!ready || !std::regex_match(line, match, kReady)) {
+  static const std::regex kReady(R"(devnet ready rpc=ws://127\.0\.0\.1:(\d+) http=http://127\.0\.0\.1:(\d+) token=(\S+)\n)");
+  if (!ready || !std::regex_match(line, match, kReady) || match[3] != controlToken()) {
     stop();
     throw std::runtime_error(std::string("tavro-devnet did not start: ") + line);
   }
@@ -63,18 +83,9 @@ int DevnetProcess::stop() {
   return status;
 }
 
-HttpReply httpRequest(uint16_t port, const std::string& method, const std::string& target,
-                      const std::string& body) {
-  boost::asio::io_context io;
-  tcp::socket socket(io);
-  socket.connect({boost::asio::ip::address_v4::loopback(), port});
-  socket.set_option(tcp::no_delay(true));
-  http::request<http::string_body> request{http::string_to_verb(method), target, 11};
-  request.set(http::field::host, "127.0.0.1");
-  request.set(http::field::content_type, "application/json");
-  request.body() = body;
-  request.prepare_payload();
-  http::write(socket, request);
+namespace {
+
+HttpReply readReply(tcp::socket& socket) {
   boost::beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
   parser.body_limit(64 * 1024 * 1024);
@@ -88,5 +99,32 @@ HttpReply httpRequest(uint16_t port, const std::string& method, const std::strin
   }
   return reply;
 }
+
+}  // namespace
+
+HttpReply httpRequest(uint16_t port, const std::string& method, const std::string& target,
+                      const std::string& body) {
+  boost::asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect({boost::asio::ip::address_v4::loopback(), port});
+  socket.set_option(tcp::no_delay(true));
+  http::request<http::string_body> request{http::string_to_verb(method), target, 11};
+  request.set(http::field::host, "127.0.0.1");
+  request.set(http::field::content_type, "application/json");
+  request.set("X-Devnet-Token", controlToken());
+  request.body() = body;
+  request.prepare_payload();
+  http::write(socket, request);
+  return readReply(socket);
+}
+
+HttpReply rawHttpRequest(uint16_t port, const std::string& request) {
+  boost::asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect({boost::asio::ip::address_v4::loopback(), port});
+  boost::asio::write(socket, boost::asio::buffer(request));
+  return readReply(socket);
+}
+
 
 }  // namespace tavro::devnet::testing

@@ -19,10 +19,15 @@
 
 namespace tavro::devnet::testing {
 
+// The control token of every devnet this test process starts; httpRequest
+// sends it, so the devnet's controls answer.
+const std::string& controlToken();
+
 class DevnetProcess {
  public:
   // Starts build/bin/tavro-devnet with --rpc-port 0 --http-port 0 and the
-  // extra arguments, and waits for its ready line.
+  // extra arguments, the token above in its environment, and waits for its
+  // ready line.
   explicit DevnetProcess(std::vector<std::string> extraArgs = {});
   ~DevnetProcess();  // SIGTERM, then waits
 
@@ -46,8 +51,14 @@ struct HttpReply {
   nlohmann::json json() const { return nlohmann::json::parse(body); }
 };
 
+// A request as this machine's own tools send it: Host 127.0.0.1, a JSON
+// content type and the control token.
 HttpReply httpRequest(uint16_t port, const std::string& method, const std::string& target,
                       const std::string& body = "");
+
+// Sends `request` (the whole HTTP/1.1 request text) as written and reads
+// the answer; for requests a devnet must refuse.
+HttpReply rawHttpRequest(uint16_t port, const std::string& request);
 
 // An io_context on its own thread, for RPC clients and their callbacks.
 class IoThread {

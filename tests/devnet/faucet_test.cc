@@ -38,7 +38,8 @@ std::string formValue(const std::string& text) {
 }
 
 testing::HttpReply submit(const DevnetProcess& devnet, const std::string& address, const std::string& grant) {
-  return httpRequest(devnet.httpPort(), "POST", "/faucet", "address=" + formValue(address) + "&grant=" + grant);
+  return httpRequest(devnet.httpPort(), "POST", "/faucet",
+                     "token=" + testing::controlToken() + "&address=" + formValue(address) + "&grant=" + grant);
 }
 
 TEST(FaucetAddress, OnlyADevnetAddressPasses) {

@@ -121,15 +121,12 @@ TEST_F(DevServerAssetsDirTest, NoPathLeavesTheFolder) {
 }
 
 TEST(DevServerAssetsDir, AMissingFolderStopsTheStart) {
-  const std::string command = std::string(TAVRO_BIN_DIR) +
-                              "/tavro-wallet-dev --port 0 --assets-dir /nonexistent/tavro-dist 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[256] = {};
-  std::string output = std::fgets(line, sizeof line, pipe) ? line : "";
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-  EXPECT_EQ(output, "tavro-wallet-dev: not a folder: /nonexistent/tavro-dist\n");
+  const std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "tavro-dev-never-created";
+  const testing::ProgramRun run = testing::runDevServerToExit(
+      {"--port", "0", "--data-dir", dataDir.string(), "--assets-dir", "/nonexistent/tavro-dist"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) != 0);
+  EXPECT_EQ(run.output, "tavro-wallet-dev: not a folder: /nonexistent/tavro-dist\n");
+  EXPECT_FALSE(std::filesystem::exists(dataDir)) << "stopped before the engine touched the data folder";
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // --default-node / --default-network: the node offered to the page while
 // the data folder stores none.
+#include <sys/wait.h>
+
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/bridge_script.h"
 #include "host/core/default_node.h"
@@ -47,19 +51,20 @@ TEST(DevServerDefaultNode, OfferedUntilTheUserStoresANode) {
 }
 
 TEST(DevServerDefaultNode, AHalfGivenOrBadNodeStopsTheStart) {
-  for (const char* args : {"--default-node ws://127.0.0.1:23610", "--default-network devnet",
-                           "--default-node ftp://x:1 --default-network devnet"}) {
-    const std::string command = std::string(TAVRO_BIN_DIR) + "/tavro-wallet-dev --port 0 " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[256] = {};
-    const std::string output = std::fgets(line, sizeof line, pipe) ? line : "";
-    while (std::fgets(line, sizeof line, pipe)) {
-    }
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
-    EXPECT_TRUE(output.starts_with("tavro-wallet-dev: ")) << output;
+  const std::string unused = (std::filesystem::temp_directory_path() / "tavro-dev-never-created").string();
+  const std::vector<std::string> refused[] = {
+      {"--default-node", "ws://127.0.0.1:23610"},
+      {"--default-network", "devnet"},
+      {"--default-node", "ftp://x:1", "--default-network", "devnet"},
+  };
+  for (std::vector<std::string> args : refused) {
+    args.insert(args.end(), {"--port", "0", "--data-dir", unused});
+    const testing::ProgramRun run = testing::runDevServerToExit(args);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << args[0];
+    EXPECT_TRUE(run.output.starts_with("tavro-wallet-dev: ")) << run.output;
+    EXPECT_EQ(run.output.find("--data-dir is required"), std::string::npos) << run.output;
   }
+  EXPECT_FALSE(std::filesystem::exists(unused));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // own data folder, stopped with SIGTERM.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,15 +15,18 @@ namespace tavro::host::testing {
 
 class DevServerProcess {
  public:
-  // Starts TAVRO_BIN_DIR/tavro-wallet-dev --port 0 --data-dir <fresh folder>
-  // --token `token` plus `extraArgs`, and reads its first line.
-  explicit DevServerProcess(const std::string& token, const std::vector<std::string>& extraArgs = {});
+  // Starts TAVRO_BIN_DIR/tavro-wallet-dev --port 0 --data-dir `dataDir` (a
+  // fresh folder when empty) plus `extraArgs`, with `token` as
+  // TAVRO_DEV_TOKEN, and reads its first line.
+  explicit DevServerProcess(const std::string& token, const std::vector<std::string>& extraArgs = {},
+                            std::filesystem::path dataDir = {});
   ~DevServerProcess();  // stops the server and removes its data folder
   DevServerProcess(const DevServerProcess&) = delete;
   DevServerProcess& operator=(const DevServerProcess&) = delete;
 
-  // Sends SIGTERM and returns the exit status.
-  int stop();
+  // Sends `signal` and returns the exit status.
+  int stop(int signal = SIGTERM);
+  pid_t pid() const { return pid_; }
 
   uint16_t port() const { return port_; }
   const std::string& firstLine() const { return firstLine_; }
@@ -36,5 +40,15 @@ class DevServerProcess {
   uint16_t port_ = 0;
   std::filesystem::path dataDir_;
 };
+
+// What a program printed (stdout and stderr together) and how it ended.
+struct ProgramRun {
+  int status = -1;  // as waitpid reports it
+  std::string output;
+};
+
+// Runs TAVRO_BIN_DIR/tavro-wallet-dev with exactly `args` until it exits;
+// for starts that must be refused.
+ProgramRun runDevServerToExit(const std::vector<std::string>& args);
 
 }  // namespace tavro::host::testing

@@ -2,6 +2,7 @@
 // data folder, reached over HTTP and the bridge WebSocket, stopped by SIGTERM.
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
@@ -10,12 +11,14 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/core/asset_server.h"
 #include "host/dev_server_process.h"
@@ -218,6 +221,47 @@ TEST_F(DevServerTest, BridgeKeepsMessagesSentInTheSameWriteAsTheUpgrade) {
     EXPECT_EQ(answers[id - 1]["id"], id);
     EXPECT_EQ(answers[id - 1]["ok"], true) << answers[id - 1].dump();
   }
+}
+
+TEST(DevServerStart, NeedsAFolderOfItsOwnAndNoTokenOnTheCommandLine) {
+  const std::string folder = (std::filesystem::temp_directory_path() / "tavro-dev-never-created").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refused[] = {
+      {{"--port", "0"}, "--data-dir is required"},
+      {{"--port", "0", "--data-dir", ""}, "--data-dir needs a folder"},
+      {{"--port", "0", "--data-dir", folder, "--token", kToken}, "unknown option --token"},
+  };
+  for (const auto& c : refused) {
+    const testing::ProgramRun run = testing::runDevServerToExit(c.args);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << c.message;
+    EXPECT_TRUE(run.output.starts_with(std::string("tavro-wallet-dev: ") + c.message)) << run.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(DevServerStart, OneProgramPerDataFolderAndAKilledOneLeavesNoLock) {
+  testing::DevServerProcess first(kToken);
+  const testing::ProgramRun refused = testing::runDevServerToExit({"--port", "0", "--data-dir", first.dataDir().string()});
+  EXPECT_TRUE(WIFEXITED(refused.status) && WEXITSTATUS(refused.status) == 1);
+  EXPECT_EQ(refused.output, "tavro-wallet-dev: The wallet's data folder " + first.dataDir().string() +
+                                " is in use by another Tavro Wallet program. Close that one first.\n");
+
+  const int killed = first.stop(SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(killed));
+  ASSERT_TRUE(std::filesystem::exists(first.dataDir() / "lock"));
+  testing::DevServerProcess again(kToken, {}, first.dataDir());
+  EXPECT_TRUE(again.firstLine().starts_with("listening on ")) << again.firstLine();
+}
+
+TEST(DevServerStart, MakesNoCoreDump) {
+  testing::DevServerProcess server(kToken);
+  std::ifstream limits("/proc/" + std::to_string(server.pid()) + "/limits");
+  std::string line;
+  while (std::getline(limits, line) && !line.starts_with("Max core file size")) {
+  }
+  EXPECT_THAT(line, ::testing::MatchesRegex("Max core file size +0 +0 +bytes *")) << "a dump would hold the secrets";
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ export class Program {
 export interface Devnet {
   rpcUrl: string;
   webUrl: string;
+  /** The token the devnet's controls and faucet form require (from its ready line). */
+  token: string;
   /** POST /devnet/<path> with a JSON body; the JSON answer. */
   control(path: 'fund' | 'mine' | 'fault', body: Record<string, unknown>): Promise<unknown>;
   stop(): Promise<void>;
@@ -87,12 +89,20 @@ export async function startDevnet(extraArgs: string[] = ['--block-ms', '200']): 
       stdio: ['ignore', 'pipe', 'pipe'],
     }),
   );
-  const [, rpcUrl, webUrl] = await program.waitForOutput(/devnet ready rpc=(\S+) http=(\S+)/, 'the devnet ready line');
+  const [, rpcUrl, webUrl, token] = await program.waitForOutput(
+    /devnet ready rpc=(\S+) http=(\S+) token=(\S+)/,
+    'the devnet ready line',
+  );
   return {
     rpcUrl,
     webUrl,
+    token,
     async control(path, body) {
-      const answer = await fetch(`${webUrl}/devnet/${path}`, { method: 'POST', body: JSON.stringify(body) });
+      const answer = await fetch(`${webUrl}/devnet/${path}`, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json', 'x-devnet-token': token },
+        body: JSON.stringify(body),
+      });
       const result: unknown = await answer.json();
       if (!answer.ok) throw new Error(`/devnet/${path} answered ${answer.status}: ${JSON.stringify(result)}`);
       return result;

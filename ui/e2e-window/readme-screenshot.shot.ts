@@ -30,7 +30,7 @@ test('the home screen of a funded wallet', async ({ wallet, devnet }) => {
   for (const grant of ['coins', 'mining']) {
     const answer = await fetch(`${devnet.webUrl}/faucet`, {
       method: 'POST',
-      body: new URLSearchParams({ address: state.receiveAddress!, grant }),
+      body: new URLSearchParams({ token: devnet.token, address: state.receiveAddress!, grant }),
     });
     expect(answer.status).toBe(200);
   }

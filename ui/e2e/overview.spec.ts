@@ -31,12 +31,7 @@ async function refresh(page: Page) {
 }
 
 async function setExplorerFault(devnet: Devnet, mode: 'http503' | 'clear') {
-  const answer = await fetch(`${devnet.webOrigin}/devnet/fault`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ mode, durationMs: 120_000 }),
-  });
-  expect(answer.ok).toBe(true);
+  await devnet.fault(mode, { durationMs: 120_000 });
 }
 
 test('a funded wallet: balance and pending line, received rows by kind, filter, search, pages, copy and explorer links', async ({

@@ -52,7 +52,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), 'tavro-e2e-'));
   const port = await freePort();
   const token = randomBytes(16).toString('hex');
-  const args = ['--data-dir', dataDir, '--port', String(port), '--token', token];
+  const args = ['--data-dir', dataDir, '--port', String(port)];
   if (process.env.TAVRO_ASSETS_DIR) args.push('--assets-dir', process.env.TAVRO_ASSETS_DIR);
   if (options.devnet) args.push('--devnet-web', options.devnet.webOrigin);
   const defaultNode =
@@ -63,7 +63,9 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     args.push('--default-node', defaultNode.url, '--default-network', defaultNode.networkId);
   }
   args.push(...(options.extraArgs ?? []));
-  const running: RunningProcess = await startProcess(join(binDir(), 'tavro-wallet-dev'), args, /http:\/\/\S+/);
+  const running: RunningProcess = await startProcess(join(binDir(), 'tavro-wallet-dev'), args, /http:\/\/\S+/, 30_000, {
+    TAVRO_DEV_TOKEN: token,
+  });
   const server: DevServer = {
     url: running.ready[0],
     dataDir,

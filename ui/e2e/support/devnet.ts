@@ -16,9 +16,14 @@ export interface FundRequest {
 export interface Devnet {
   rpcUrl: string;
   webOrigin: string;
+  /** The token the devnet's controls and faucet form require (from its ready line). */
+  token: string;
   fund(address: string, request: FundRequest): Promise<{ daaScore: number; transactionIds: string[] }>;
   mine(blocks?: number): Promise<void>;
-  fault(mode: 'drop' | 'delay' | 'stall' | 'reject' | 'malformed' | 'clear', options?: Record<string, unknown>): Promise<void>;
+  fault(
+    mode: 'drop' | 'delay' | 'stall' | 'reject' | 'malformed' | 'http503' | 'clear',
+    options?: Record<string, unknown>,
+  ): Promise<void>;
   /** The next answer a miner publishes is `text` repeated `repeat` times. */
   nextAnswer(text: string, repeat?: number): Promise<void>;
   stop(): Promise<void>;
@@ -46,14 +51,14 @@ export async function startDevnet({ blockMs = 500, daaPerBlock = 1, miners = 2, 
       '--miners', String(miners),
       ...(mineTo ? ['--mine-to', mineTo] : []),
     ],
-    /devnet ready rpc=(\S+) http=(\S+)/,
+    /devnet ready rpc=(\S+) http=(\S+) token=(\S+)/,
   );
-  const [, rpcUrl, webOrigin] = process.ready;
+  const [, rpcUrl, webOrigin, token] = process.ready;
 
   async function control(path: string, body: unknown): Promise<Record<string, unknown>> {
     const answer = await fetch(`${webOrigin}/devnet/${path}`, {
       method: 'POST',
-      headers: { 'content-type': 'application/json' },
+      headers: { 'content-type': 'application/json', 'x-devnet-token': token },
       body: JSON.stringify(body),
     });
     const text = await answer.text();
@@ -64,6 +69,7 @@ export async function startDevnet({ blockMs = 500, daaPerBlock = 1, miners = 2, 
   return {
     rpcUrl,
     webOrigin,
+    token,
     async fund(address, { amountTavi, count = 1, coinbase = false }) {
       const answer = await control('fund', { address, amountTavi, count, coinbase });
       return { daaScore: Number(answer.daaScore), transactionIds: (answer.transactionIds as string[]) ?? [] };

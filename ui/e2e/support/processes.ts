@@ -30,14 +30,15 @@ export interface RunningProcess {
   stop(): Promise<void>;
 }
 
-/** Starts `program` and waits until its output matches `readyLine`. */
+/** Starts `program` (with `env` added to this environment) and waits until its output matches `readyLine`. */
 export async function startProcess(
   program: string,
   args: string[],
   readyLine: RegExp,
   timeoutMs = 30_000,
+  env: Record<string, string> = {},
 ): Promise<RunningProcess> {
-  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   let output = '';
   const ready = await new Promise<RegExpMatchArray>((done, fail) => {
     const timer = setTimeout(() => fail(new Error(`${program} was not ready after ${timeoutMs} ms:\n${output}`)), timeoutMs);
