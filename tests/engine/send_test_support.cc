@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "engine/activity/activity_records.h"
 #include "sdk/bip32.h"
 #include "sdk/key_generators.h"
 #include "sdk/mnemonic.h"
@@ -42,6 +43,20 @@ DevnetWallet::DevnetWallet(std::vector<std::string> devnetArgs, std::string phra
   devnet_ = std::make_unique<devnet::testing::DevnetProcess>(devnetArgs);
   store_ = std::make_unique<KeyValueStore>(dir_.path() / "store.db");
 
+  engine_ = makeEngine();
+  run(engine_->init());
+  NodeSettings node{devnet_->rpcUrl(), "devnet"};
+  run(engine_->setNode(std::move(node)));
+  run(engine_->finishCreate(kPassword, std::move(phrase), std::nullopt));
+  const bool ready = pump([this] {
+    const EngineState& s = engine_->state();
+    return s.conn == ConnectionState::Connected && s.synced && s.receiveAddress && s.nodeDaa;
+  });
+  if (!ready) throw std::runtime_error("the wallet did not connect to the devnet");
+  address_ = *engine_->state().receiveAddress;
+}
+
+std::unique_ptr<WalletEngine> DevnetWallet::makeEngine() {
   EngineDependencies deps;
   deps.walletFactory = [](boost::asio::any_io_executor executor, sdk::WalletOptions options) {
     options.kdfOpsLimit = 1;
@@ -57,18 +72,16 @@ DevnetWallet::DevnetWallet(std::vector<std::string> devnetArgs, std::string phra
   EngineConfig config{dir_.path(), "http://127.0.0.1:" + std::to_string(devnet_->httpPort()), sdk::KdfCost{1, 8}};
   // The devnet answers in milliseconds; a stalled one is noticed sooner.
   config.submitTimeout = std::chrono::seconds(10);
-  engine_ = std::make_unique<WalletEngine>(io_.get_executor(), *store_, std::move(config), std::move(deps));
+  return std::make_unique<WalletEngine>(io_.get_executor(), *store_, std::move(config), std::move(deps));
+}
 
+void DevnetWallet::restart() {
+  engine_.reset();
+  store_ = std::make_unique<KeyValueStore>(dir_.path() / "store.db");
+  engine_ = makeEngine();
   run(engine_->init());
-  NodeSettings node{devnet_->rpcUrl(), "devnet"};
-  run(engine_->setNode(std::move(node)));
-  run(engine_->finishCreate("devnet test password", std::move(phrase), std::nullopt));
-  const bool ready = pump([this] {
-    const EngineState& s = engine_->state();
-    return s.conn == ConnectionState::Connected && s.synced && s.receiveAddress && s.nodeDaa;
-  });
-  if (!ready) throw std::runtime_error("the wallet did not connect to the devnet");
-  address_ = *engine_->state().receiveAddress;
+  run(engine_->setNode(NodeSettings{devnet_->rpcUrl(), "devnet"}));
+  run(engine_->open(kPassword));
 }
 
 DevnetWallet::~DevnetWallet() {
@@ -102,6 +115,17 @@ std::vector<CoinRecord> DevnetWallet::coins() { return run(utxosOf(engine_->stat
 
 sdk::Tavi DevnetWallet::balanceOf(const std::string& address) {
   return run(balanceAt(engine_->state().wallet, address));
+}
+
+std::set<std::string> DevnetWallet::spendsOnChain() {
+  devnet::testing::HttpReply reply =
+      httpRequest(devnet_->httpPort(), "GET", addressHistoryPath(address_, 100));
+  if (reply.status != 200) throw std::runtime_error("explorer answered " + std::to_string(reply.status));
+  std::set<std::string> ids;
+  for (const nlohmann::json& tx : reply.json().at("transactions")) {
+    if (tx.at("is_spend").get<bool>()) ids.insert(tx.at("tx_id").get<std::string>());
+  }
+  return ids;
 }
 
 std::string otherDevnetAddress() {

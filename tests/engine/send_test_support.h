@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ class DevnetWallet {
   // how long to wait instead (default: as asked).
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> onSleep;
 
+  // Ends the engine without locking, as a killed process would, and opens
+  // the same data with a new one (not waiting for the node).
+  void restart();
+  // The wallet's password.
+  static constexpr char kPassword[] = "devnet test password";
+
   // POST /devnet/fund of `count` coins of `amount` to the wallet's address.
   void fund(uint32_t count, sdk::Tavi amount, bool coinbase = false);
   void mine(uint32_t blocks);
@@ -64,8 +71,13 @@ class DevnetWallet {
   std::vector<CoinRecord> coins();
   // The total balance of `address` by the node.
   sdk::Tavi balanceOf(const std::string& address);
+  // Ids of the on-chain transactions that spent from the wallet's address,
+  // by the devnet's explorer (the newest 100).
+  std::set<std::string> spendsOnChain();
 
  private:
+  std::unique_ptr<WalletEngine> makeEngine();
+
   std::unique_ptr<devnet::testing::DevnetProcess> devnet_;
   boost::asio::io_context io_;
   TempDir dir_;
