@@ -72,11 +72,17 @@ std::unique_ptr<WalletEngine> DevnetWallet::makeEngine() {
   EngineConfig config{dir_.path(), "http://127.0.0.1:" + std::to_string(devnet_->httpPort()), sdk::KdfCost{1, 8}};
   // The devnet answers in milliseconds; a stalled one is noticed sooner.
   config.submitTimeout = std::chrono::seconds(10);
-  return std::make_unique<WalletEngine>(io_.get_executor(), *store_, std::move(config), std::move(deps));
+  return std::make_unique<WalletEngine>(io_->get_executor(), *store_, std::move(config), std::move(deps));
 }
 
 void DevnetWallet::restart() {
+  // What the runtime does at exit: suspended work ends while the engine
+  // still exists, then the engine, the store and the loop go.
+  engine_->dropListeners();
+  io_->drain();
   engine_.reset();
+  store_.reset();
+  io_ = std::make_unique<EngineLoop>();
   store_ = std::make_unique<KeyValueStore>(dir_.path() / "store.db");
   engine_ = makeEngine();
   run(engine_->init());
@@ -93,11 +99,11 @@ DevnetWallet::~DevnetWallet() {
 
 bool DevnetWallet::pump(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  io_.restart();
+  io_->restart();
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    io_.run_for(std::chrono::milliseconds(20));
-    if (io_.stopped()) io_.restart();
+    io_->run_for(std::chrono::milliseconds(20));
+    if (io_->stopped()) io_->restart();
   }
   return true;
 }

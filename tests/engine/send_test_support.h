@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devnet/devnet_process.h"
+#include "engine/engine_runtime.h"
 #include "engine/engine_test_peer.h"
 #include "engine/engine_test_support.h"
 #include "engine/wallet_engine.h"
@@ -45,7 +46,7 @@ class DevnetWallet {
   // returns its result or throws its failure.
   template <typename T>
   T run(boost::asio::awaitable<T> operation, std::chrono::seconds limit = std::chrono::seconds(300)) {
-    std::future<T> result = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    std::future<T> result = boost::asio::co_spawn(*io_, std::move(operation), boost::asio::use_future);
     pump([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, limit);
     return result.get();
   }
@@ -79,7 +80,8 @@ class DevnetWallet {
   std::unique_ptr<WalletEngine> makeEngine();
 
   std::unique_ptr<devnet::testing::DevnetProcess> devnet_;
-  boost::asio::io_context io_;
+  // Replaced by restart(), as a new process would have a loop of its own.
+  std::unique_ptr<EngineLoop> io_ = std::make_unique<EngineLoop>();
   TempDir dir_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<WalletEngine> engine_;

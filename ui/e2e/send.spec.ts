@@ -278,6 +278,17 @@ test('the form refuses bad amounts and addresses, including another network’s,
     await expect(dialog.getByRole('definition').nth(2)).toHaveText('0.4 TVO');
     await dialog.getByRole('button', { name: 'Back' }).click();
     await expect(page.getByLabel('Amount (TVO)')).toHaveValue(' 2 .5 ');
+
+    // A priority fee above 10 % of the amount is confirmed on its own first.
+    await page.getByLabel('Priority fee (TVO, optional)').fill('1');
+    await estimate.click();
+    const confirm = dialog.getByRole('button', { name: 'Confirm & send' });
+    await expect(confirm).toBeDisabled();
+    await saveScreens(page, 'send-confirm-priority-fee');
+    await expectAccessible(page, 'send confirm priority fee');
+    await dialog.getByLabel('Yes, pay a priority fee of 1 TVO.').check();
+    await expect(confirm).toBeEnabled();
+    await dialog.getByRole('button', { name: 'Back' }).click();
     await page.keyboard.press('Escape');
     await expect(dialog).toHaveCount(0);
   } finally {
