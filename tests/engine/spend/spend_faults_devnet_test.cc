@@ -249,7 +249,9 @@ TEST(SpendFaultsDevnet, AnswersLostAmidAConsolidationSettleToTheChain) {
     std::optional<EngineError> failure = failureOf(wallet, wallet.engine().consolidate());
     unsubscribe();
     ASSERT_TRUE(faultEnd.has_value());
-    if (failure) EXPECT_EQ(failure->kind(), ErrorKind::OutcomeUnknown) << failure->what();
+    if (failure) {
+      EXPECT_EQ(failure->kind(), ErrorKind::OutcomeUnknown) << failure->what();
+    }
 
     // Ready to pay again within 10 s of the node being back (or of the
     // run's end, when the run outlasted the fault).
