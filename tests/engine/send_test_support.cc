@@ -31,9 +31,10 @@ boost::asio::awaitable<sdk::Tavi> balanceAt(std::shared_ptr<sdk::Wallet> wallet,
   co_return sum;
 }
 
-void post(uint16_t port, const std::string& target, const nlohmann::json& body) {
+devnet::testing::HttpReply post(uint16_t port, const std::string& target, const nlohmann::json& body) {
   devnet::testing::HttpReply reply = httpRequest(port, "POST", target, body.dump());
   if (reply.status != 200) throw std::runtime_error(target + " answered " + std::to_string(reply.status) + ": " + reply.body);
+  return reply;
 }
 
 }  // namespace
@@ -109,8 +110,12 @@ bool DevnetWallet::pump(const std::function<bool()>& done, std::chrono::seconds 
 }
 
 void DevnetWallet::fund(uint32_t count, sdk::Tavi amount, bool coinbase) {
-  post(devnet_->httpPort(), "/devnet/fund",
-       {{"address", address_}, {"amountTavi", amount}, {"count", count}, {"coinbase", coinbase}});
+  nlohmann::json funded = post(devnet_->httpPort(), "/devnet/fund",
+                               {{"address", address_}, {"amountTavi", amount}, {"count", count}, {"coinbase", coinbase}})
+                              .json();
+  for (const nlohmann::json& id : funded.value("transactionIds", nlohmann::json::array())) {
+    fundingIds_.insert(id.get<std::string>());
+  }
 }
 
 void DevnetWallet::mine(uint32_t blocks) { post(devnet_->httpPort(), "/devnet/mine", {{"blocks", blocks}}); }
@@ -123,13 +128,14 @@ sdk::Tavi DevnetWallet::balanceOf(const std::string& address) {
   return run(balanceAt(engine_->state().wallet, address));
 }
 
-std::set<std::string> DevnetWallet::spendsOnChain() {
+std::set<std::string> DevnetWallet::transactionsOnChain() {
   devnet::testing::HttpReply reply =
       httpRequest(devnet_->httpPort(), "GET", addressHistoryPath(address_, 100));
   if (reply.status != 200) throw std::runtime_error("explorer answered " + std::to_string(reply.status));
   std::set<std::string> ids;
   for (const nlohmann::json& tx : reply.json().at("transactions")) {
-    if (tx.at("is_spend").get<bool>()) ids.insert(tx.at("tx_id").get<std::string>());
+    const std::string id = tx.at("tx_id").get<std::string>();
+    if (!tx.at("is_coinbase").get<bool>() && !fundingIds_.count(id)) ids.insert(id);
   }
   return ids;
 }

@@ -72,9 +72,10 @@ class DevnetWallet {
   std::vector<CoinRecord> coins();
   // The total balance of `address` by the node.
   sdk::Tavi balanceOf(const std::string& address);
-  // Ids of the on-chain transactions that spent from the wallet's address,
-  // by the devnet's explorer (the newest 100).
-  std::set<std::string> spendsOnChain();
+  // Ids of the on-chain transactions that paid the wallet's address, by the
+  // devnet's explorer (the newest 100), funding and mining left out: its
+  // consolidations and its payments that left change.
+  std::set<std::string> transactionsOnChain();
 
  private:
   std::unique_ptr<WalletEngine> makeEngine();
@@ -86,6 +87,7 @@ class DevnetWallet {
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<WalletEngine> engine_;
   std::string address_;
+  std::set<std::string> fundingIds_;  // the devnet's funding transactions
 };
 
 // Another wallet's address on the devnet (receive index 0 of a second phrase).

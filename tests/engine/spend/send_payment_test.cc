@@ -142,7 +142,7 @@ TEST(SendPayment, SumsThatDoNotFitAreRefusedNeverWrapped) {
   // the fee, and coins (as a node could list them) whose sum overflows.
   EXPECT_EQ(failureOf([&] { estimatePayment(c.of(3, kTvo), c.address, c.destination, kTvo, max - 1, kNetwork); }),
             tooLarge);
-  EXPECT_EQ(failureOf([&] { c.pay(c.of(3, kTvo), kTvo, max - 1); }), tooLarge);
+  EXPECT_EQ(failureOf([&] { c.pay(c.of(3, kTvo), kTvo, max - 1); }), "[fee] " + tooLarge);  // raised in that stage
   EXPECT_EQ(failureOf([&] { estimatePayment(c.of(1, max), c.address, c.destination, max - 10, 0, kNetwork); }),
             tooLarge);
   EXPECT_EQ(failureOf([&] { c.pay(c.of(2, max / 2 + 1), kTvo); }), tooLarge);

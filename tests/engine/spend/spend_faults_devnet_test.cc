@@ -70,16 +70,22 @@ class FaultAtSubmission {
 };
 
 // Pumps until the node is back and the wallet could pay 1 TVO: connected,
-// synced, nothing in flight, no submission of unknown outcome, and the coins
-// for it mature.
+// synced, nothing in flight, no submission of unknown outcome, every
+// recorded transaction in a block (so the coins the node lists are not
+// spent in its mempool), and the coins for it mature.
 bool readyToSend(DevnetWallet& wallet, std::chrono::steady_clock::time_point faultEnd,
                  std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
   return wallet.pump(
       [&] {
         const EngineState& s = wallet.state();
-        return std::chrono::steady_clock::now() >= faultEnd && s.conn == ConnectionState::Connected && s.synced &&
-               !s.txInFlight && s.lostSubmissions.empty() && s.balance.mature >= kTvo + TAVRO_MIN_FEE;
+        if (std::chrono::steady_clock::now() < faultEnd || s.conn != ConnectionState::Connected || !s.synced ||
+            s.txInFlight || !s.lostSubmissions.empty() || s.balance.mature < kTvo + TAVRO_MIN_FEE) {
+          return false;
+        }
+        const std::set<std::string> onChain = wallet.transactionsOnChain();
+        const std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
+        return std::all_of(activity.begin(), activity.end(), [&](const ActivityEntry& e) { return onChain.count(e.id); });
       },
       std::max(left, 0s));
 }
@@ -271,8 +277,8 @@ TEST(SpendFaultsDevnet, AnswersLostAmidAConsolidationSettleToTheChain) {
     EXPECT_EQ(run.feePaidTavi, run.txsSubmitted * TAVRO_MIN_FEE);
     std::set<std::string> expectedOnChain = recorded;
     expectedOnChain.insert(paid.front());
-    ASSERT_TRUE(wallet.pump([&] { return wallet.spendsOnChain() == expectedOnChain; }, 30s))
-        << wallet.spendsOnChain().size() << " spends on chain, " << expectedOnChain.size() << " recorded";
+    ASSERT_TRUE(wallet.pump([&] { return wallet.transactionsOnChain() == expectedOnChain; }, 30s))
+        << wallet.transactionsOnChain().size() << " on chain, " << expectedOnChain.size() << " recorded";
     // And to the tavi: what left the wallet is the payment and one minimum
     // fee per transaction.
     EXPECT_TRUE(wallet.pump(
