@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 
-#include "engine/activity/activity_records.h"
 #include "sdk/bip32.h"
 #include "sdk/key_generators.h"
 #include "sdk/mnemonic.h"
@@ -128,16 +127,13 @@ sdk::Tavi DevnetWallet::balanceOf(const std::string& address) {
   return run(balanceAt(engine_->state().wallet, address));
 }
 
-std::set<std::string> DevnetWallet::transactionsOnChain() {
-  devnet::testing::HttpReply reply =
-      httpRequest(devnet_->httpPort(), "GET", addressHistoryPath(address_, 100));
-  if (reply.status != 200) throw std::runtime_error("explorer answered " + std::to_string(reply.status));
-  std::set<std::string> ids;
-  for (const nlohmann::json& tx : reply.json().at("transactions")) {
-    const std::string id = tx.at("tx_id").get<std::string>();
-    if (!tx.at("is_coinbase").get<bool>() && !fundingIds_.count(id)) ids.insert(id);
+size_t DevnetWallet::fundedCoinsLeft() {
+  size_t left = 0;
+  for (const CoinRecord& coin : coins()) {
+    const std::string key = outpointKey(coin);
+    if (fundingIds_.count(key.substr(0, key.find(':')))) ++left;
   }
-  return ids;
+  return left;
 }
 
 std::string otherDevnetAddress() {

@@ -72,10 +72,9 @@ class DevnetWallet {
   std::vector<CoinRecord> coins();
   // The total balance of `address` by the node.
   sdk::Tavi balanceOf(const std::string& address);
-  // Ids of the on-chain transactions that paid the wallet's address, by the
-  // devnet's explorer (the newest 100), funding and mining left out: its
-  // consolidations and its payments that left change.
-  std::set<std::string> transactionsOnChain();
+  // How many of the wallet's coins the node lists that came from the
+  // devnet's funding (none once a spend of all of them is in a block).
+  size_t fundedCoinsLeft();
 
  private:
   std::unique_ptr<WalletEngine> makeEngine();

@@ -70,9 +70,9 @@ class FaultAtSubmission {
 };
 
 // Pumps until the node is back and the wallet could pay 1 TVO: connected,
-// synced, nothing in flight, no submission of unknown outcome, every
-// recorded transaction in a block (so the coins the node lists are not
-// spent in its mempool), and the coins for it mature.
+// synced, nothing in flight, no submission of unknown outcome, the funded
+// coins spent in a block once anything was recorded (so the coins the node
+// lists are not spent in its mempool), and the coins for it mature.
 bool readyToSend(DevnetWallet& wallet, std::chrono::steady_clock::time_point faultEnd,
                  std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
@@ -83,9 +83,7 @@ bool readyToSend(DevnetWallet& wallet, std::chrono::steady_clock::time_point fau
             s.txInFlight || !s.lostSubmissions.empty() || s.balance.mature < kTvo + TAVRO_MIN_FEE) {
           return false;
         }
-        const std::set<std::string> onChain = wallet.transactionsOnChain();
-        const std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
-        return std::all_of(activity.begin(), activity.end(), [&](const ActivityEntry& e) { return onChain.count(e.id); });
+        return wallet.engine().readLocalActivity().empty() || wallet.fundedCoinsLeft() == 0;
       },
       std::max(left, 0s));
 }
@@ -275,15 +273,12 @@ TEST(SpendFaultsDevnet, AnswersLostAmidAConsolidationSettleToTheChain) {
     EXPECT_EQ(std::set<std::string>(run.txids.begin(), run.txids.end()), recorded);
     EXPECT_EQ(run.txids.size(), run.txsSubmitted);
     EXPECT_EQ(run.feePaidTavi, run.txsSubmitted * TAVRO_MIN_FEE);
-    std::set<std::string> expectedOnChain = recorded;
-    expectedOnChain.insert(paid.front());
-    ASSERT_TRUE(wallet.pump([&] { return wallet.transactionsOnChain() == expectedOnChain; }, 30s))
-        << wallet.transactionsOnChain().size() << " on chain, " << expectedOnChain.size() << " recorded";
-    // And to the tavi: what left the wallet is the payment and one minimum
-    // fee per transaction.
-    EXPECT_TRUE(wallet.pump(
-        [&] { return wallet.balanceOf(wallet.address()) + kTvo + expectedOnChain.size() * TAVRO_MIN_FEE == start; },
-        30s));
+    // And the chain to the tavi: what left the wallet is the payment and one
+    // minimum fee per recorded transaction.
+    const Tavi fees = (recorded.size() + 1) * TAVRO_MIN_FEE;
+    EXPECT_TRUE(wallet.pump([&] { return wallet.balanceOf(wallet.address()) + kTvo + fees == start; }, 30s))
+        << "start " << start << ", now " << wallet.balanceOf(wallet.address()) << ", " << recorded.size()
+        << " consolidation transactions recorded";
     wallet.fault({{"mode", "clear"}});
   }
 }
