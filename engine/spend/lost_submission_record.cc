@@ -1,18 +1,11 @@
 #include "engine/spend/lost_submission_record.h"
 
-#include <chrono>
-
 #include "sdk/error.h"
 
 namespace tavro::engine {
 namespace {
 
 using nlohmann::json;
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 LostSubmission entryFromJson(const json& entry, const std::string& accountId) {
   LostSubmission lost;
@@ -91,7 +84,7 @@ LostSubmissions LostSubmissionRecord::load(const std::string& accountId) {
   try {
     return lostSubmissionsFromJson(json::parse(*text), accountId);
   } catch (const std::exception&) {
-    setAside(*text);
+    setAside();
     return {};
   }
 }
@@ -109,7 +102,7 @@ void LostSubmissionRecord::update(const std::string& accountId, const std::funct
     std::optional<std::string> text = store_.get(kLostSubmissionsKey);
     json stored = text ? json::parse(*text, nullptr, false) : json::object();
     if (!stored.is_object()) {
-      setAside(*text);
+      setAside();
       stored = json::object();
     }
     json changed = change(std::move(stored));
@@ -123,12 +116,10 @@ void LostSubmissionRecord::update(const std::string& accountId, const std::funct
   }
 }
 
-void LostSubmissionRecord::setAside(const std::string& text) {
-  const std::string aside = std::string(kLostSubmissionsKey) + ".unreadable." + std::to_string(nowMs());
+void LostSubmissionRecord::setAside() {
   try {
-    store_.set(aside, text);
-    store_.remove(kLostSubmissionsKey);
-    log_("[wallet] the stored record of lost submissions could not be read; kept as " + aside);
+    std::optional<std::string> aside = store_.setAside(kLostSubmissionsKey);
+    if (aside) log_("[wallet] the stored record of lost submissions could not be read; kept as " + *aside);
   } catch (const std::exception&) {
     log_("[wallet] the stored record of lost submissions could not be read nor kept aside; left in place");
   }

@@ -43,8 +43,8 @@ class LostSubmissionRecord {
   LostSubmissionRecord(KeyValueStore& store, Log log) : store_(store), log_(std::move(log)) {}
 
   // The stored submissions of `accountId`. A record that cannot be read is
-  // copied aside unchanged (under this key + ".unreadable.{ms}") and then
-  // counts as empty; a store that cannot be read at all counts as empty.
+  // moved aside unchanged (to this key + ".unreadable.{ms}") and then counts
+  // as empty; a store that cannot be read at all counts as empty.
   LostSubmissions load(const std::string& accountId);
   // Adds or removes one entry, leaving every other as stored (an unreadable
   // record is first kept aside). A failed read or write is logged and leaves
@@ -55,8 +55,8 @@ class LostSubmissionRecord {
  private:
   // Reads the record, applies `change` and stores the result.
   void update(const std::string& accountId, const std::function<nlohmann::json(nlohmann::json)>& change);
-  // Copies an unreadable record aside, then removes it from its key.
-  void setAside(const std::string& text);
+  // Moves an unreadable record aside (KeyValueStore::setAside).
+  void setAside();
 
   KeyValueStore& store_;
   Log log_;
