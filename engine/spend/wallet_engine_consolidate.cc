@@ -29,6 +29,16 @@ constexpr std::chrono::milliseconds kServerInfoTimeout{10000};
 // answer was lost before the run ends with the outcome unknown.
 constexpr std::chrono::milliseconds kLateOutcomeLimit{60000};
 
+bool isOutcomeUnknown(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return kindOf(error) == ErrorKind::OutcomeUnknown;
+  } catch (...) {
+    return false;
+  }
+}
+
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -67,16 +77,19 @@ class EngineConsolidateSteps : public ConsolidateSteps {
     const std::string id = sdk::transactionIdHex(signedTx);
     ActivityEntry record{"", "consolidate", "other", amountOf(chunk), nowMs(), engine_.state_.receiveAddress};
     std::vector<std::string> inputAddresses = engine_.activeAddresses();
-    std::optional<EngineError> unknown;
+    // No co_return inside the try: GCC 12 mishandles it in coroutines.
+    std::optional<std::string> txid;
+    std::exception_ptr failure;
     try {
-      co_return co_await engine_.submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record),
-                                              runStartedAt_);
-    } catch (const EngineError& failure) {
-      if (failure.kind() != ErrorKind::OutcomeUnknown) throw;
-      unknown = failure;
+      txid = co_await engine_.submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record),
+                                           runStartedAt_);
+    } catch (...) {
+      failure = std::current_exception();
     }
+    if (txid) co_return *txid;
+    if (!isOutcomeUnknown(failure)) std::rethrow_exception(failure);
     std::optional<bool> accepted = co_await engine_.awaitLateOutcome(id, kLateOutcomeLimit);
-    if (!accepted) throw *unknown;
+    if (!accepted) std::rethrow_exception(failure);
     if (!*accepted) throw EngineError(kLostChunkNotSent.kind, stageMessage("submit", kLostChunkNotSent.text));
     co_return id;
   }
