@@ -43,6 +43,7 @@
 #include "engine/services/web_services_client.h"
 #include "engine/spend/consolidate_run.h"
 #include "engine/spend/consolidation_plan.h"
+#include "engine/spend/lost_submission_record.h"
 #include "engine/spend/node_submitter.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/store/key_value_store.h"
@@ -358,10 +359,14 @@ class WalletEngine {
   boost::asio::awaitable<FeeEstimate> estimate(std::string destination, Tavi amount, Tavi priorityFee = 0);
   // Pays `amount` to `destination` from the first MAX_TX_INPUTS spendable
   // coins under txInFlight (cleared on every path), through the spend
-  // pipeline below; returns [txid]. Fails with the guard messages ("Wallet
-  // is locked." also without the held secret), "Invalid destination
-  // address.", the amount messages, or the submit step's.
-  boost::asio::awaitable<std::vector<std::string>> send(std::string destination, Tavi amount, Tavi priorityFee = 0);
+  // pipeline below; returns [txid]. `feeCap` is the fee the user confirmed:
+  // a fee above it (a cap of 0 included) is refused before signing, with
+  // kind fee_above_cap and a message naming the new fee. Fails with the
+  // guard messages ("Wallet is locked." also without the held secret),
+  // "Invalid destination address.", the amount messages, or the submit
+  // step's.
+  boost::asio::awaitable<std::vector<std::string>> send(std::string destination, Tavi amount, Tavi priorityFee = 0,
+                                                        std::optional<Tavi> feeCap = std::nullopt);
   // The SDK wallet's fee-rate estimate as it gives it; "Wallet not ready."
   // without a wallet.
   boost::asio::awaitable<nlohmann::json> feeRate();
@@ -528,6 +533,7 @@ class WalletEngine {
   NodeStatusPoll statusPoll_;
   Reconnector reconnector_;  // shared by the poll and the lookups of lost submissions
   NodeSubmitter submitter_{reconnector_, deps_.sleep};
+  LostSubmissionRecord lostRecord_{store_, [this](const std::string& line) { log(LogLevel::Warning, line); }};
   OneShotTimer scanDoneTimer_{executor_};
   OneShotTimer balanceFallbackTimer_{executor_};
 
@@ -552,8 +558,9 @@ class WalletEngine {
   };
   using CoinFilter = std::function<std::vector<CoinRecord>(std::vector<CoinRecord>)>;
 
-  // "Wallet is locked." without an open wallet or the held secret; "Connect
-  // to a synced node first." unless connected and synced.
+  // "Wallet is locked." without an open wallet or the held secret; the
+  // outcome-unknown refusal while a lost submission is unaccounted for;
+  // "Connect to a synced node first." unless connected and synced.
   void requireSpendReady() const;
   // The in-progress message while txInFlight; the outcome-unknown refusal
   // while the node has not told what became of a lost submission.
@@ -566,21 +573,39 @@ class WalletEngine {
   // coins).
   boost::asio::awaitable<SpendPlan> prepareSpend(bool withCoins, CoinFilter filter = {});
   // Submits a signed transaction within config().submitTimeout. The id is
-  // computed first and `record` stored under it as unconfirmed; then:
-  // accepted → confirmed, id returned (the node's when it names one);
+  // computed first and `record` stored under it as unconfirmed, and the
+  // signed transaction in the stored guard (lost_submission_record.h);
+  // then: accepted → confirmed, id returned (the node's when it names one);
   // refused → record dropped, "[submit] {reason}" (node_refused); answer
   // lost (drop, time-out, garbled frame) → the node is asked again
   // (NodeSubmitter::lookUp) and the outcome is one of those two, or, when the
   // node cannot be reached, the record stays unconfirmed, new spends are
-  // refused, the status poll keeps asking, and this fails with kind
-  // outcome_unknown. `inputAddresses` are the addresses of the spent coins.
+  // refused (also after a lock or a restart: the guard stays stored), the
+  // status poll keeps asking, and this fails with kind outcome_unknown.
+  // `inputAddresses` are the addresses of the spent coins; `runStartedAt`
+  // names the consolidation run the transaction belongs to.
   boost::asio::awaitable<std::string> submitSigned(sdk::Transaction signedTx, std::vector<std::string> inputAddresses,
-                                                   ActivityEntry record);
+                                                   ActivityEntry record,
+                                                   std::optional<int64_t> runStartedAt = std::nullopt);
   // Asks the node about every lost submission (one pass at a time) and
-  // settles their activity records. Run by the status poll.
+  // settles them. Run by the status poll.
   boost::asio::awaitable<void> resolveLostSubmissions();
-  // Confirms (accepted) or drops the unconfirmed activity record `id`.
-  void settleActivity(const std::string& id, bool accepted);
+  // Ends the guard of one submission: out of lostSubmissions and the stored
+  // record, its activity record confirmed (accepted) or dropped.
+  void settleSubmission(const LostSubmission& submission, bool accepted);
+  // Adds the stored lost submissions of `accountId` to lostSubmissions; on
+  // adopting an account.
+  void restoreLostSubmissions(const std::string& accountId);
+  // A consolidation transaction the node accounted for after its answer was
+  // lost: handed to the running run (lateOutcomes_), or counted in the run
+  // record when the run already ended.
+  void countLateOutcome(const LostSubmission& lost, bool accepted);
+  // Keeps asking, at most `limit`, about the lost consolidation transaction
+  // `id` of the running run: whether the node has it; none when still
+  // unknown.
+  boost::asio::awaitable<std::optional<bool>> awaitLateOutcome(std::string id, std::chrono::milliseconds limit);
+  static constexpr std::chrono::milliseconds kLateOutcomeCheckInterval{1000};
+  std::map<std::string, bool> lateOutcomes_;  // id → accepted, for the running run
   bool resolvingLostSubmissions_ = false;
 
   // --- inference (ai/) ---

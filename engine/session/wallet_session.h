@@ -51,6 +51,8 @@ struct LostSubmission {
   std::string id;
   sdk::Transaction signedTx;
   std::vector<std::string> inputAddresses;  // where the spent coins were
+  std::string accountId;                    // whose spend it is
+  std::optional<int64_t> runStartedAt;      // the consolidation run it belongs to
   bool operator==(const LostSubmission&) const = default;
 };
 

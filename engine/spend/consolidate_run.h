@@ -58,6 +58,8 @@ class ConsolidateSteps {
   // Builds, signs and submits one transaction sending the chunk's value,
   // less the fee, back to the change address, recording it in the activity
   // list (with the chunk's value) as it goes; returns its id once accepted.
+  // When the answer was lost it keeps asking the node for a while; throws
+  // kind outcome_unknown when the node still has not told.
   virtual boost::asio::awaitable<std::string> submitChunk(std::vector<CoinRecord> chunk) = 0;
   // Raises the maturity a rejection is about; false when at its bound.
   virtual bool escalateMaturity(std::string_view rejection) = 0;

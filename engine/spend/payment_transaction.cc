@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/spend/transaction_stage.h"
+#include "engine/support/amount_text.h"
 #include "engine/support/messages.h"
 #include "sdk/error.h"
 #include "sdk/mass.h"
@@ -11,15 +12,23 @@
 namespace tavro::engine {
 namespace {
 
+// Every sum of amounts is checked: one that does not fit is refused, never
+// wrapped into a small number.
+sdk::Tavi addChecked(sdk::Tavi a, sdk::Tavi b) {
+  sdk::Tavi sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) throw EngineError(kAmountOverflow);
+  return sum;
+}
+
 sdk::Tavi sumOf(std::span<const sdk::UtxoEntry> coins) {
   sdk::Tavi sum = 0;
-  for (const sdk::UtxoEntry& coin : coins) sum += coin.amount;
+  for (const sdk::UtxoEntry& coin : coins) sum = addChecked(sum, coin.amount);
   return sum;
 }
 
 sdk::Tavi sumOf(std::span<const sdk::PaymentOutput> outputs) {
   sdk::Tavi sum = 0;
-  for (const sdk::PaymentOutput& output : outputs) sum += output.amount;
+  for (const sdk::PaymentOutput& output : outputs) sum = addChecked(sum, output.amount);
   return sum;
 }
 
@@ -27,7 +36,7 @@ sdk::Tavi sumOf(std::span<const sdk::PaymentOutput> outputs) {
 // priority fee.
 sdk::Tavi feeFor(std::string_view networkId, const sdk::Transaction& tx, sdk::Tavi priorityFee) {
   sdk::Tavi measured = sdk::calculateTransactionFee(networkId, tx).value_or(0);
-  return std::max(measured, TAVRO_MIN_FEE) + priorityFee;
+  return addChecked(std::max(measured, TAVRO_MIN_FEE), priorityFee);
 }
 
 sdk::Transaction buildWithChange(std::span<const sdk::UtxoEntry> inputs, std::span<const sdk::PaymentOutput> outputs,
@@ -61,13 +70,13 @@ FeeEstimate estimatePayment(std::span<const sdk::UtxoEntry> coins, const std::st
   sdk::PaymentOutput payment{destination, amount};
   sdk::Transaction tx = buildWithChange(inputs, {&payment, 1}, changeAddress, sumOf(inputs) - amount);
   sdk::Tavi fee = feeFor(networkId, tx, priorityFee);
-  return {fee, amount + fee};
+  return {fee, addChecked(amount, fee)};
 }
 
 sdk::Transaction buildSignedTransaction(std::span<const sdk::UtxoEntry> coins, const std::string& changeAddress,
                                         std::span<const sdk::PaymentOutput> outputs,
                                         std::span<const sdk::PrivateKey> keys, sdk::Tavi priorityFee,
-                                        std::string_view networkId) {
+                                        std::string_view networkId, std::optional<sdk::Tavi> feeCap) {
   std::span<const sdk::UtxoEntry> inputs = transactionInputs(coins);
   const sdk::Tavi inSum = sumOf(inputs);
   const sdk::Tavi outSum = sumOf(outputs);
@@ -76,6 +85,11 @@ sdk::Transaction buildSignedTransaction(std::span<const sdk::UtxoEntry> coins, c
   sdk::Transaction unpriced =
       stageSync("build", [&] { return buildWithChange(inputs, outputs, changeAddress, inSum - outSum); });
   const sdk::Tavi fee = stageSync("fee", [&] { return feeFor(networkId, unpriced, priorityFee); });
+  if (feeCap && fee > *feeCap) {
+    throw EngineError(ErrorKind::FeeAboveCap, "The network fee is now " + formatTavi(fee) + " TVO, more than the " +
+                                                  formatTavi(*feeCap) +
+                                                  " TVO you confirmed. Check the new fee and confirm again.");
+  }
   if (fee > inSum - outSum) {
     if (outputs.empty()) {
       throw EngineError(kBalanceBelowMinimumFee);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,9 +23,6 @@ namespace tavro::engine {
 inline constexpr size_t MAX_TX_INPUTS = 80;
 // The lowest network fee the engine pays (0.3 TVO).
 inline constexpr sdk::Tavi TAVRO_MIN_FEE = 30'000'000;
-
-// Refusal of a second transaction while one is being built and sent.
-// Refusal of a transaction while the node is not connected and synced.
 
 struct FeeEstimate {
   sdk::Tavi feeTavi = 0;    // network fee, priority fee included
@@ -43,7 +41,8 @@ void checkWithinInputs(sdk::Tavi outSum, std::span<const sdk::UtxoEntry> coins);
 // The mass fee of the transaction that spends the first MAX_TX_INPUTS coins
 // into (destination, amount) and the change, raised to TAVRO_MIN_FEE, plus
 // `priorityFee`. Does not check that amount + fee fit within the inputs.
-// SDK failures pass through without a stage label.
+// SDK failures pass through without a stage label; a fee or total that does
+// not fit in 64 bits is refused (kAmountOverflow), as is every sum below.
 FeeEstimate estimatePayment(std::span<const sdk::UtxoEntry> coins, const std::string& changeAddress,
                             const std::string& destination, sdk::Tavi amount, sdk::Tavi priorityFee,
                             std::string_view networkId);
@@ -54,11 +53,13 @@ FeeEstimate estimatePayment(std::span<const sdk::UtxoEntry> coins, const std::st
 // transaction_stage.h); failures outside a stage: the amount checks above,
 // "Amount + network fee exceeds your balance." and, without payment
 // outputs, "Your total balance is below the minimum network fee, so there is
-// nothing to consolidate.". Every input must be signed by one of `keys`,
-// each signature verified, or the "sign" stage fails.
+// nothing to consolidate.". With a `feeCap` (the fee the user confirmed), a
+// fee above it is refused first, with kind fee_above_cap and a message that
+// names the new fee. Every input must be signed by one of `keys`, each
+// signature verified, or the "sign" stage fails.
 sdk::Transaction buildSignedTransaction(std::span<const sdk::UtxoEntry> coins, const std::string& changeAddress,
                                         std::span<const sdk::PaymentOutput> outputs,
                                         std::span<const sdk::PrivateKey> keys, sdk::Tavi priorityFee,
-                                        std::string_view networkId);
+                                        std::string_view networkId, std::optional<sdk::Tavi> feeCap = std::nullopt);
 
 }  // namespace tavro::engine

@@ -9,12 +9,14 @@
 
 #include "engine/node/node_calls.h"
 #include "engine/spend/payment_transaction.h"
+#include "engine/spend/transaction_stage.h"
 #include "engine/spend/tx_in_flight_guard.h"
 #include "engine/support/messages.h"
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
 #include "sdk/rpc/rpc_client.h"
+#include "sdk/transaction.h"
 
 namespace tavro::engine {
 namespace {
@@ -23,6 +25,19 @@ constexpr std::chrono::milliseconds kMaturityWaitLimit{180000};
 constexpr std::chrono::milliseconds kMaturityCheckInterval{2000};
 // A node that stops answering must not hold the run (and txInFlight) forever.
 constexpr std::chrono::milliseconds kServerInfoTimeout{10000};
+// How long a round waits for the node to account for a submission whose
+// answer was lost before the run ends with the outcome unknown.
+constexpr std::chrono::milliseconds kLateOutcomeLimit{60000};
+
+bool isOutcomeUnknown(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return kindOf(error) == ErrorKind::OutcomeUnknown;
+  } catch (...) {
+    return false;
+  }
+}
 
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -36,11 +51,12 @@ int64_t nowMs() {
 class EngineConsolidateSteps : public ConsolidateSteps {
  public:
   EngineConsolidateSteps(WalletEngine& engine, SigningKeyMap keys, std::string changeAddress,
-                         std::optional<std::string> startReceiveAddress)
+                         std::optional<std::string> startReceiveAddress, int64_t runStartedAt)
       : engine_(engine),
         keys_(std::move(keys)),
         changeAddress_(std::move(changeAddress)),
-        startReceiveAddress_(std::move(startReceiveAddress)) {}
+        startReceiveAddress_(std::move(startReceiveAddress)),
+        runStartedAt_(runStartedAt) {}
 
   bool sameReceiveAddress() override { return engine_.state_.receiveAddress == startReceiveAddress_; }
 
@@ -52,13 +68,30 @@ class EngineConsolidateSteps : public ConsolidateSteps {
     WalletEngine::assertEntriesCovered(std::vector<CoinRecord>(chunk.begin(), chunk.end()), keys_);
   }
 
+  // A submission whose answer was lost is asked about again until the node
+  // tells (kLateOutcomeLimit at most), so the run counts what is on chain.
   boost::asio::awaitable<std::string> submitChunk(std::vector<CoinRecord> chunk) override {
     std::vector<sdk::PaymentOutput> noPayments;
     sdk::Transaction signedTx =
         buildSignedTransaction(chunk, changeAddress_, noPayments, keys_.keys(), 0, engine_.state_.networkId);
+    const std::string id = sdk::transactionIdHex(signedTx);
     ActivityEntry record{"", "consolidate", "other", amountOf(chunk), nowMs(), engine_.state_.receiveAddress};
     std::vector<std::string> inputAddresses = engine_.activeAddresses();
-    co_return co_await engine_.submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record));
+    // No co_return inside the try: GCC 12 mishandles it in coroutines.
+    std::optional<std::string> txid;
+    std::exception_ptr failure;
+    try {
+      txid = co_await engine_.submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record),
+                                           runStartedAt_);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (txid) co_return *txid;
+    if (!isOutcomeUnknown(failure)) std::rethrow_exception(failure);
+    std::optional<bool> accepted = co_await engine_.awaitLateOutcome(id, kLateOutcomeLimit);
+    if (!accepted) std::rethrow_exception(failure);
+    if (!*accepted) throw EngineError(kLostChunkNotSent.kind, stageMessage("submit", kLostChunkNotSent.text));
+    co_return id;
   }
 
   bool escalateMaturity(std::string_view rejection) override { return engine_.escalateMaturity(rejection); }
@@ -88,6 +121,7 @@ class EngineConsolidateSteps : public ConsolidateSteps {
   SigningKeyMap keys_;
   std::string changeAddress_;
   std::optional<std::string> startReceiveAddress_;
+  int64_t runStartedAt_;
 };
 
 boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidate(ConsolidateProgressCallback progress,
@@ -97,12 +131,13 @@ boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidate(Conso
 
   TxInFlightGuard inFlight(*this);
   SpendPlan plan = co_await prepareSpend(/*withCoins=*/false);
-  EngineConsolidateSteps steps(*this, std::move(plan.keys), plan.changeAddress, state_.receiveAddress);
-
   ConsolidateRun fresh;
   fresh.running = true;
   fresh.startedAt = nowMs();
+  EngineConsolidateSteps steps(*this, std::move(plan.keys), plan.changeAddress, state_.receiveAddress,
+                               fresh.startedAt);
   state_.consolidateRun = std::move(fresh);
+  lateOutcomes_.clear();
   emit();
 
   std::exception_ptr failure;

@@ -34,7 +34,7 @@ boost::asio::awaitable<FeeEstimate> WalletEngine::estimate(std::string destinati
 }
 
 boost::asio::awaitable<std::vector<std::string>> WalletEngine::send(std::string destination, Tavi amount,
-                                                                    Tavi priorityFee) {
+                                                                    Tavi priorityFee, std::optional<Tavi> feeCap) {
   requireSpendReady();
   if (!validateAddress(destination)) throw EngineError(kInvalidDestination);
   requireNoSpendRunning();
@@ -43,7 +43,7 @@ boost::asio::awaitable<std::vector<std::string>> WalletEngine::send(std::string 
   SpendPlan plan = co_await prepareSpend(/*withCoins=*/true);
   std::vector<sdk::PaymentOutput> payment{{destination, amount}};
   sdk::Transaction signedTx = buildSignedTransaction(plan.coins, plan.changeAddress, payment, plan.keys.keys(),
-                                                     priorityFee, state_.networkId);
+                                                     priorityFee, state_.networkId, feeCap);
   // Named arguments: GCC 12 destroys temporaries of a co_await expression twice.
   std::vector<std::string> inputAddresses = activeAddresses();
   ActivityEntry record{"", "outgoing", "out", amount, nowMs(), state_.receiveAddress};

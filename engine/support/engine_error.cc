@@ -32,6 +32,7 @@ const char* toString(ErrorKind kind) {
     case ErrorKind::NodeRefused: return "node_refused";
     case ErrorKind::Timeout: return "timeout";
     case ErrorKind::OutcomeUnknown: return "outcome_unknown";
+    case ErrorKind::FeeAboveCap: return "fee_above_cap";
     case ErrorKind::Storage: return "storage";
     case ErrorKind::Failed: return "failed";
     case ErrorKind::Internal: return "internal";

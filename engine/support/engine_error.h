@@ -30,6 +30,7 @@ enum class ErrorKind {
   NodeRefused,     // the node answered with a refusal
   Timeout,         // no answer in the time allowed
   OutcomeUnknown,  // a submission whose answer was lost; it may be on chain
+  FeeAboveCap,     // the fee is now above the one the user confirmed
   Storage,         // local storage or a file could not be read or written
   Failed,          // our own failure without a finer kind; the message says why
   Internal,        // not ours: a library failed in a way we did not foresee
@@ -39,7 +40,7 @@ inline constexpr std::array kEveryErrorKind = {
     ErrorKind::Locked,        ErrorKind::NotOpen,      ErrorKind::NotConnected, ErrorKind::NotSynced,
     ErrorKind::Busy,          ErrorKind::InvalidInput, ErrorKind::NotPermitted, ErrorKind::WrongPassword,
     ErrorKind::NotFound,      ErrorKind::NodeRefused,  ErrorKind::Timeout,      ErrorKind::OutcomeUnknown,
-    ErrorKind::Storage,       ErrorKind::Failed,       ErrorKind::Internal,
+    ErrorKind::FeeAboveCap,   ErrorKind::Storage,      ErrorKind::Failed,       ErrorKind::Internal,
 };
 
 // The kind's name on the bridge: "locked", "not_open", ..., "internal".

@@ -86,6 +86,9 @@ inline constexpr Message kNothingToSend{ErrorKind::InvalidInput, "Nothing to sen
 inline constexpr Message kAmountOverSpendable{ErrorKind::InvalidInput, "Amount exceeds your spendable balance."};
 inline constexpr Message kAmountPlusFeeOverBalance{ErrorKind::InvalidInput,
                                                    "Amount + network fee exceeds your balance."};
+inline constexpr Message kAmountOverflow{ErrorKind::InvalidInput,
+                                         "That amount is too large: with the network fee it is more than any balance "
+                                         "can hold."};
 inline constexpr Message kBalanceBelowMinimumFee{
     ErrorKind::InvalidInput,
     "Your total balance is below the minimum network fee, so there is nothing to consolidate."};
@@ -96,6 +99,9 @@ inline constexpr Message kAccountChangedWhileConsolidating{
     "The active account changed while consolidating, so the run was stopped for safety. Transactions already "
     "submitted are unaffected."};
 inline constexpr Message kNothingSubmitted{ErrorKind::NodeRefused, "No transaction could be submitted."};
+inline constexpr Message kLostChunkNotSent{ErrorKind::NodeRefused,
+                                           "The node's answer was lost and it does not have the transaction; it was "
+                                           "not sent."};
 inline constexpr Message kRoundTimeout{
     ErrorKind::Timeout,
     "The consolidation transactions did not confirm in time. The ones already submitted are real. Check your UTXO "

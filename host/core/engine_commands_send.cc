@@ -19,8 +19,8 @@ sdk::Tavi taviArgument(const json& args, const char* name) {
   return *value;
 }
 
-sdk::Tavi optionalTaviArgument(const json& args, const char* name) {
-  if (!args.contains(name) || args[name].is_null()) return 0;
+std::optional<sdk::Tavi> optionalTaviArgument(const json& args, const char* name) {
+  if (!args.contains(name) || args[name].is_null()) return std::nullopt;
   return taviArgument(args, name);
 }
 
@@ -30,15 +30,16 @@ void addSendCommands(EngineCommandTable& commands) {
   commands["engine.estimate"] = [](WalletEngine& engine, const json& args) -> Awaitable {
     std::string destination = stringArgument(args, "destination");
     sdk::Tavi amount = taviArgument(args, "amount");
-    sdk::Tavi priorityFee = optionalTaviArgument(args, "priorityFee");
+    sdk::Tavi priorityFee = optionalTaviArgument(args, "priorityFee").value_or(0);
     engine::FeeEstimate estimate = co_await engine.estimate(std::move(destination), amount, priorityFee);
     co_return json{{"feeTavi", std::to_string(estimate.feeTavi)}, {"totalTavi", std::to_string(estimate.totalTavi)}};
   };
   commands["engine.send"] = [](WalletEngine& engine, const json& args) -> Awaitable {
     std::string destination = stringArgument(args, "destination");
     sdk::Tavi amount = taviArgument(args, "amount");
-    sdk::Tavi priorityFee = optionalTaviArgument(args, "priorityFee");
-    co_return co_await engine.send(std::move(destination), amount, priorityFee);
+    sdk::Tavi priorityFee = optionalTaviArgument(args, "priorityFee").value_or(0);
+    std::optional<sdk::Tavi> feeCap = optionalTaviArgument(args, "feeCap");
+    co_return co_await engine.send(std::move(destination), amount, priorityFee, feeCap);
   };
 }
 

@@ -30,9 +30,10 @@ boost::asio::awaitable<sdk::Tavi> balanceAt(std::shared_ptr<sdk::Wallet> wallet,
   co_return sum;
 }
 
-void post(uint16_t port, const std::string& target, const nlohmann::json& body) {
+devnet::testing::HttpReply post(uint16_t port, const std::string& target, const nlohmann::json& body) {
   devnet::testing::HttpReply reply = httpRequest(port, "POST", target, body.dump());
   if (reply.status != 200) throw std::runtime_error(target + " answered " + std::to_string(reply.status) + ": " + reply.body);
+  return reply;
 }
 
 }  // namespace
@@ -42,6 +43,20 @@ DevnetWallet::DevnetWallet(std::vector<std::string> devnetArgs, std::string phra
   devnet_ = std::make_unique<devnet::testing::DevnetProcess>(devnetArgs);
   store_ = std::make_unique<KeyValueStore>(dir_.path() / "store.db");
 
+  engine_ = makeEngine();
+  run(engine_->init());
+  NodeSettings node{devnet_->rpcUrl(), "devnet"};
+  run(engine_->setNode(std::move(node)));
+  run(engine_->finishCreate(kPassword, std::move(phrase), std::nullopt));
+  const bool ready = pump([this] {
+    const EngineState& s = engine_->state();
+    return s.conn == ConnectionState::Connected && s.synced && s.receiveAddress && s.nodeDaa;
+  });
+  if (!ready) throw std::runtime_error("the wallet did not connect to the devnet");
+  address_ = *engine_->state().receiveAddress;
+}
+
+std::unique_ptr<WalletEngine> DevnetWallet::makeEngine() {
   EngineDependencies deps;
   deps.walletFactory = [](boost::asio::any_io_executor executor, sdk::WalletOptions options) {
     options.kdfOpsLimit = 1;
@@ -57,18 +72,22 @@ DevnetWallet::DevnetWallet(std::vector<std::string> devnetArgs, std::string phra
   EngineConfig config{dir_.path(), "http://127.0.0.1:" + std::to_string(devnet_->httpPort()), sdk::KdfCost{1, 8}};
   // The devnet answers in milliseconds; a stalled one is noticed sooner.
   config.submitTimeout = std::chrono::seconds(10);
-  engine_ = std::make_unique<WalletEngine>(io_.get_executor(), *store_, std::move(config), std::move(deps));
+  return std::make_unique<WalletEngine>(io_->get_executor(), *store_, std::move(config), std::move(deps));
+}
 
+void DevnetWallet::restart() {
+  // What the runtime does at exit: suspended work ends while the engine
+  // still exists, then the engine, the store and the loop go.
+  engine_->dropListeners();
+  io_->drain();
+  engine_.reset();
+  store_.reset();
+  io_ = std::make_unique<EngineLoop>();
+  store_ = std::make_unique<KeyValueStore>(dir_.path() / "store.db");
+  engine_ = makeEngine();
   run(engine_->init());
-  NodeSettings node{devnet_->rpcUrl(), "devnet"};
-  run(engine_->setNode(std::move(node)));
-  run(engine_->finishCreate("devnet test password", std::move(phrase), std::nullopt));
-  const bool ready = pump([this] {
-    const EngineState& s = engine_->state();
-    return s.conn == ConnectionState::Connected && s.synced && s.receiveAddress && s.nodeDaa;
-  });
-  if (!ready) throw std::runtime_error("the wallet did not connect to the devnet");
-  address_ = *engine_->state().receiveAddress;
+  run(engine_->setNode(NodeSettings{devnet_->rpcUrl(), "devnet"}));
+  run(engine_->open(kPassword));
 }
 
 DevnetWallet::~DevnetWallet() {
@@ -80,18 +99,22 @@ DevnetWallet::~DevnetWallet() {
 
 bool DevnetWallet::pump(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  io_.restart();
+  io_->restart();
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    io_.run_for(std::chrono::milliseconds(20));
-    if (io_.stopped()) io_.restart();
+    io_->run_for(std::chrono::milliseconds(20));
+    if (io_->stopped()) io_->restart();
   }
   return true;
 }
 
 void DevnetWallet::fund(uint32_t count, sdk::Tavi amount, bool coinbase) {
-  post(devnet_->httpPort(), "/devnet/fund",
-       {{"address", address_}, {"amountTavi", amount}, {"count", count}, {"coinbase", coinbase}});
+  nlohmann::json funded = post(devnet_->httpPort(), "/devnet/fund",
+                               {{"address", address_}, {"amountTavi", amount}, {"count", count}, {"coinbase", coinbase}})
+                              .json();
+  for (const nlohmann::json& id : funded.value("transactionIds", nlohmann::json::array())) {
+    fundingIds_.insert(id.get<std::string>());
+  }
 }
 
 void DevnetWallet::mine(uint32_t blocks) { post(devnet_->httpPort(), "/devnet/mine", {{"blocks", blocks}}); }
@@ -102,6 +125,15 @@ std::vector<CoinRecord> DevnetWallet::coins() { return run(utxosOf(engine_->stat
 
 sdk::Tavi DevnetWallet::balanceOf(const std::string& address) {
   return run(balanceAt(engine_->state().wallet, address));
+}
+
+size_t DevnetWallet::fundedCoinsLeft() {
+  size_t left = 0;
+  for (const CoinRecord& coin : coins()) {
+    const std::string key = outpointKey(coin);
+    if (fundingIds_.count(key.substr(0, key.find(':')))) ++left;
+  }
+  return left;
 }
 
 std::string otherDevnetAddress() {

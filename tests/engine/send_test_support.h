@@ -12,12 +12,14 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "devnet/devnet_process.h"
+#include "engine/engine_runtime.h"
 #include "engine/engine_test_peer.h"
 #include "engine/engine_test_support.h"
 #include "engine/wallet_engine.h"
@@ -44,7 +46,7 @@ class DevnetWallet {
   // returns its result or throws its failure.
   template <typename T>
   T run(boost::asio::awaitable<T> operation, std::chrono::seconds limit = std::chrono::seconds(300)) {
-    std::future<T> result = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    std::future<T> result = boost::asio::co_spawn(*io_, std::move(operation), boost::asio::use_future);
     pump([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, limit);
     return result.get();
   }
@@ -55,6 +57,12 @@ class DevnetWallet {
   // how long to wait instead (default: as asked).
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> onSleep;
 
+  // Ends the engine without locking, as a killed process would, and opens
+  // the same data with a new one (not waiting for the node).
+  void restart();
+  // The wallet's password.
+  static constexpr char kPassword[] = "devnet test password";
+
   // POST /devnet/fund of `count` coins of `amount` to the wallet's address.
   void fund(uint32_t count, sdk::Tavi amount, bool coinbase = false);
   void mine(uint32_t blocks);
@@ -64,14 +72,21 @@ class DevnetWallet {
   std::vector<CoinRecord> coins();
   // The total balance of `address` by the node.
   sdk::Tavi balanceOf(const std::string& address);
+  // How many of the wallet's coins the node lists that came from the
+  // devnet's funding (none once a spend of all of them is in a block).
+  size_t fundedCoinsLeft();
 
  private:
+  std::unique_ptr<WalletEngine> makeEngine();
+
   std::unique_ptr<devnet::testing::DevnetProcess> devnet_;
-  boost::asio::io_context io_;
+  // Replaced by restart(), as a new process would have a loop of its own.
+  std::unique_ptr<EngineLoop> io_ = std::make_unique<EngineLoop>();
   TempDir dir_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<WalletEngine> engine_;
   std::string address_;
+  std::set<std::string> fundingIds_;  // the devnet's funding transactions
 };
 
 // Another wallet's address on the devnet (receive index 0 of a second phrase).

@@ -89,7 +89,18 @@ TEST(DevServerWallet, ScriptFundsAWalletSendsToAnotherAndConsolidates) {
                               std::chrono::seconds(60));
   ASSERT_EQ(state["balance"]["mature"], "10000000000") << state.dump();
 
-  json sent = script.call("engine.send", {{"destination", payeeAddress}, {"amount", "2500000000"}});
+  // The confirmed fee travels as a cap: below today's fee nothing is sent.
+  json payment{{"destination", payeeAddress}, {"amount", "2500000000"}, {"feeCap", "0"}};
+  try {
+    script.call("engine.send", payment);
+    ADD_FAILURE() << "a fee cap of 0 was accepted";
+  } catch (const std::runtime_error& refused) {
+    EXPECT_NE(std::string(refused.what()).find("The network fee is now 0.3 TVO, more than the 0 TVO you confirmed."),
+              std::string::npos)
+        << refused.what();
+  }
+  payment["feeCap"] = "30000000";
+  json sent = script.call("engine.send", payment);
   ASSERT_EQ(sent.size(), 1u) << sent.dump();
 
   // Consolidation spends only coins the engine's last view of the DAA

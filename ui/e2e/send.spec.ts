@@ -166,6 +166,54 @@ test('a node that drops between estimate and confirm: "Not connected to a node."
   }
 });
 
+test('an answer lost to a dropped node: the engine’s warning word for word, then settled once the node is back', async ({
+  page,
+  server,
+  devnet,
+}) => {
+  test.setTimeout(180_000);
+  await fundedWallet(page, server, devnet, 30n * TVO);
+  const dialog = await openOverlay(page, 'Send', 'Send TVO');
+  await fillSend(page, await outsideAddress(devnet), '5');
+  await page.getByRole('button', { name: 'Estimate fee' }).click();
+  const confirm = dialog.getByRole('button', { name: 'Confirm & send' });
+  await expect(confirm).toBeVisible();
+  try {
+    // Answers held back, so the connection can be dropped while the
+    // submission is with the node.
+    await devnet.fault('delay', { delayMs: 3_000, durationMs: 60_000 });
+    await confirm.click();
+    await expect
+      .poll(async () => (await engineCall(page, 'engine.history', {})).some((entry) => entry.unconfirmed), {
+        timeout: 30_000,
+      })
+      .toBe(true);
+    await devnet.fault('drop', { durationMs: 60_000 });
+    const [entry] = (await engineCall(page, 'engine.history', {})).filter((e) => e.unconfirmed);
+    const warning = dialog.getByRole('alert');
+    await expect(warning).toHaveText(
+      new RegExp(
+        `^\\[submit\\] .+ The node's answer about transaction ${entry.id} was lost and it cannot be asked now\\. ` +
+          'The payment is listed as unconfirmed until the wallet has checked it with the node; do not send it again ' +
+          'meanwhile\\.$',
+      ),
+      { timeout: 60_000 },
+    );
+    await saveScreens(page, 'send-outcome-unknown');
+    await expectAccessible(page, 'send outcome unknown');
+
+    // The node back: the wallet asks it and settles the one payment.
+    await devnet.fault('clear');
+    await expect
+      .poll(async () => (await engineCall(page, 'engine.history', {})).filter((e) => e.type === 'outgoing'), {
+        timeout: 60_000,
+      })
+      .toEqual([expect.objectContaining({ id: entry.id, unconfirmed: false })]);
+  } finally {
+    await devnet.fault('clear');
+  }
+});
+
 test('the form refuses bad amounts and addresses, including another network’s, in words', async ({
   page,
   server,
@@ -230,6 +278,17 @@ test('the form refuses bad amounts and addresses, including another network’s,
     await expect(dialog.getByRole('definition').nth(2)).toHaveText('0.4 TVO');
     await dialog.getByRole('button', { name: 'Back' }).click();
     await expect(page.getByLabel('Amount (TVO)')).toHaveValue(' 2 .5 ');
+
+    // A priority fee above 10 % of the amount is confirmed on its own first.
+    await page.getByLabel('Priority fee (TVO, optional)').fill('1');
+    await estimate.click();
+    const confirm = dialog.getByRole('button', { name: 'Confirm & send' });
+    await expect(confirm).toBeDisabled();
+    await saveScreens(page, 'send-confirm-priority-fee');
+    await expectAccessible(page, 'send confirm priority fee');
+    await dialog.getByLabel('Yes, pay a priority fee of 1 TVO.').check();
+    await expect(confirm).toBeEnabled();
+    await dialog.getByRole('button', { name: 'Back' }).click();
     await page.keyboard.press('Escape');
     await expect(dialog).toHaveCount(0);
   } finally {

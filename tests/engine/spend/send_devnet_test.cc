@@ -63,6 +63,27 @@ TEST(SendDevnet, PaysWithChangeThenSendsAllButTheFee) {
   EXPECT_EQ(wallet.balanceOf(destination), kTvo + rest);
 }
 
+TEST(SendDevnet, AFeeAboveTheConfirmedOneIsRefusedThenPaidAtTheFreshQuote) {
+  DevnetWallet wallet;
+  const std::string destination = otherDevnetAddress();
+  wallet.fund(3, kTvo);
+  awaitCoinCount(wallet, 3);
+  // The mass fee of this chain never exceeds the minimum, so a fee that
+  // rose since the quote shows as a confirmed fee below today's.
+  const FeeEstimate quote = wallet.run(wallet.engine().estimate(destination, kTvo, 5000));
+  EXPECT_EQ(failureOf(wallet, wallet.engine().send(destination, kTvo, 5000, quote.feeTavi - 1)),
+            "The network fee is now 0.30005 TVO, more than the 0.30004999 TVO you confirmed. Check the new fee and "
+            "confirm again.");
+  EXPECT_TRUE(wallet.engine().readLocalActivity().empty());
+  EXPECT_TRUE(wallet.state().lostSubmissions.empty());
+  EXPECT_FALSE(wallet.state().txInFlight);
+
+  const FeeEstimate fresh = wallet.run(wallet.engine().estimate(destination, kTvo, 5000));
+  EXPECT_EQ(fresh.feeTavi, TAVRO_MIN_FEE + 5000);
+  ASSERT_EQ(wallet.run(wallet.engine().send(destination, kTvo, 5000, fresh.feeTavi)).size(), 1u);
+  EXPECT_TRUE(wallet.pump([&] { return wallet.balanceOf(destination) == kTvo; }, 30s));
+}
+
 TEST(SendDevnet, EightyAndEightyOneCoinMessages) {
   DevnetWallet wallet;
   const std::string destination = otherDevnetAddress();

@@ -101,6 +101,15 @@ TEST_F(SendGuards, RefusalsBeforeAnyWork) {
        "The outcome of transaction ab12 is not known yet. Wait until the wallet has checked it with the node before "
        "sending again.",
        ErrorKind::OutcomeUnknown},
+      // Told before the node check: the node being away is why it waits.
+      {"outcome unknown, node away",
+       [](EngineState& s) {
+         s.lostSubmissions["cd34"] = LostSubmission{"cd34", {}, {}};
+         s.conn = ConnectionState::Disconnected;
+       },
+       "The outcome of transaction cd34 is not known yet. Wait until the wallet has checked it with the node before "
+       "sending again.",
+       ErrorKind::OutcomeUnknown},
   };
   for (const Case& c : cases) {
     for (const Spend& spend : kSpends) {

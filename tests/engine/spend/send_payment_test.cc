@@ -2,8 +2,11 @@
 // with the real SDK builder and signer.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/engine_test_support.h"
 #include "engine/spend/payment_transaction.h"
+#include "engine/support/messages.h"
 #include "sdk/error.h"
 #include "sdk/relay_rules.h"
 #include "sdk/script.h"
@@ -87,6 +90,67 @@ TEST(SendPayment, AllButTheFeeLeavesNoChangeAndOneTaviMoreFails) {
   // The estimate does not check that the fee fits.
   EXPECT_EQ(estimatePayment(c.of(3, kTvo), c.address, c.destination, 3 * kTvo, 0, kNetwork).totalTavi,
             3 * kTvo + TAVRO_MIN_FEE);
+}
+
+// The kind of `operation`'s failure; Failed when it does not fail.
+ErrorKind failureKindOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const std::exception& failure) {
+    return kindOf(failure);
+  }
+  return ErrorKind::Failed;
+}
+
+TEST(SendPayment, TheConfirmedFeeIsACap) {
+  Coins c;
+  const std::vector<sdk::UtxoEntry> coins = c.of(3, kTvo);
+  const std::vector<sdk::PaymentOutput> payment{{c.destination, kTvo}};
+  auto payCapped = [&](sdk::Tavi priorityFee, sdk::Tavi cap) {
+    return buildSignedTransaction(coins, c.address, payment, {&c.key, 1}, priorityFee, kNetwork, cap);
+  };
+  EXPECT_EQ(feeOf(payCapped(0, TAVRO_MIN_FEE)), TAVRO_MIN_FEE);
+  EXPECT_EQ(feeOf(payCapped(5000, TAVRO_MIN_FEE + 5000)), TAVRO_MIN_FEE + 5000);
+  EXPECT_EQ(feeOf(payCapped(0, 10 * kTvo)), TAVRO_MIN_FEE);  // a cap is not a target
+
+  struct Refusal {
+    sdk::Tavi priorityFee;
+    sdk::Tavi cap;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {0, 0, "The network fee is now 0.3 TVO, more than the 0 TVO you confirmed. Check the new fee and confirm again."},
+      {0, TAVRO_MIN_FEE - 1,
+       "The network fee is now 0.3 TVO, more than the 0.29999999 TVO you confirmed. Check the new fee and confirm "
+       "again."},
+      {5000, TAVRO_MIN_FEE + 4999,
+       "The network fee is now 0.30005 TVO, more than the 0.30004999 TVO you confirmed. Check the new fee and "
+       "confirm again."},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.cap);
+    EXPECT_EQ(failureOf([&] { payCapped(r.priorityFee, r.cap); }), r.message);
+    EXPECT_EQ(failureKindOf([&] { payCapped(r.priorityFee, r.cap); }), ErrorKind::FeeAboveCap);
+  }
+}
+
+TEST(SendPayment, SumsThatDoNotFitAreRefusedNeverWrapped) {
+  Coins c;
+  const sdk::Tavi max = std::numeric_limits<sdk::Tavi>::max();
+  const std::string tooLarge = kAmountOverflow.text;
+  // A priority fee that overflows the fee, an amount that overflows with
+  // the fee, and coins (as a node could list them) whose sum overflows.
+  EXPECT_EQ(failureOf([&] { estimatePayment(c.of(3, kTvo), c.address, c.destination, kTvo, max - 1, kNetwork); }),
+            tooLarge);
+  EXPECT_EQ(failureOf([&] { c.pay(c.of(3, kTvo), kTvo, max - 1); }), "[fee] " + tooLarge);  // raised in that stage
+  EXPECT_EQ(failureOf([&] { estimatePayment(c.of(1, max), c.address, c.destination, max - 10, 0, kNetwork); }),
+            tooLarge);
+  EXPECT_EQ(failureOf([&] { c.pay(c.of(2, max / 2 + 1), kTvo); }), tooLarge);
+  // 21 million TVO of priority fee fits, is quoted, and cannot be paid.
+  const sdk::Tavi huge = 21'000'000 * kTvo;
+  EXPECT_EQ(estimatePayment(c.of(3, kTvo), c.address, c.destination, kTvo, huge, kNetwork).totalTavi,
+            kTvo + TAVRO_MIN_FEE + huge);
+  EXPECT_EQ(failureOf([&] { c.pay(c.of(3, kTvo), kTvo, huge); }), "Amount + network fee exceeds your balance.");
 }
 
 TEST(SendPayment, ConsolidationSendsTheWholeValueLessTheFeeToItself) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "engine/send_test_support.h"
 #include "engine/support/engine_error.h"
@@ -49,16 +50,43 @@ class FaultAtSubmission {
     unsubscribe_ = wallet.engine().subscribe([&wallet, &fault, this] {
       if (fired_ || !anyUnconfirmed(wallet.engine().readLocalActivity())) return;
       fired_ = true;
-      for (const json& request : fault.faults) wallet.fault(request);
+      faultEnd_ = std::chrono::steady_clock::now();
+      for (const json& request : fault.faults) {
+        wallet.fault(request);
+        faultEnd_ = std::max(faultEnd_, std::chrono::steady_clock::now() +
+                                            std::chrono::milliseconds(request.value("durationMs", 10000)));
+      }
     });
   }
   ~FaultAtSubmission() { unsubscribe_(); }
   bool fired() const { return fired_; }
+  // When the last of the faults is over.
+  std::chrono::steady_clock::time_point faultEnd() const { return faultEnd_; }
 
  private:
   bool fired_ = false;
+  std::chrono::steady_clock::time_point faultEnd_;
   std::function<void()> unsubscribe_;
 };
+
+// Pumps until the node is back and the wallet could pay 1 TVO: connected,
+// synced, nothing in flight, no submission of unknown outcome, the funded
+// coins spent in a block once anything was recorded (so the coins the node
+// lists are not spent in its mempool), and the coins for it mature.
+bool readyToSend(DevnetWallet& wallet, std::chrono::steady_clock::time_point faultEnd,
+                 std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+  return wallet.pump(
+      [&] {
+        const EngineState& s = wallet.state();
+        if (std::chrono::steady_clock::now() < faultEnd || s.conn != ConnectionState::Connected || !s.synced ||
+            s.txInFlight || !s.lostSubmissions.empty() || s.balance.mature < kTvo + TAVRO_MIN_FEE) {
+          return false;
+        }
+        return wallet.engine().readLocalActivity().empty() || wallet.fundedCoinsLeft() == 0;
+      },
+      std::max(left, 0s));
+}
 
 // Runs `operation`; none on success, else its failure.
 template <typename T>
@@ -122,10 +150,12 @@ TEST(SpendFaultsDevnet, PaymentBalancesWithItsRecordWhateverTheNodeDoes) {
     const Tavi start = wallet.balanceOf(wallet.address());
 
     std::optional<EngineError> failure;
+    std::chrono::steady_clock::time_point faultEnd;
     {
       FaultAtSubmission trigger(wallet, fault);
       failure = failureOf(wallet, wallet.engine().send(destination, kTvo));
       EXPECT_TRUE(trigger.fired());
+      faultEnd = trigger.faultEnd();
     }
     EXPECT_FALSE(wallet.state().txInFlight);
     if (failure) {
@@ -138,8 +168,14 @@ TEST(SpendFaultsDevnet, PaymentBalancesWithItsRecordWhateverTheNodeDoes) {
       EXPECT_STREQ(failure->what(), "[submit] mempool is full");
       EXPECT_TRUE(wallet.engine().readLocalActivity().empty());
     }
+    // Ready to pay again within 10 s of the node being back, the first
+    // payment settled and never paid twice.
+    const auto readyBy = std::max(faultEnd, std::chrono::steady_clock::now()) + 10s;
+    ASSERT_TRUE(readyToSend(wallet, faultEnd, readyBy));
+    EXPECT_LE(countOf(wallet.engine().readLocalActivity(), "outgoing"), 1u);
+    EXPECT_EQ(wallet.run(wallet.engine().send(destination, kTvo), 10s).size(), 1u);
+    EXPECT_LE(std::chrono::steady_clock::now(), readyBy);
     expectBalanced(wallet, start, destination);
-    EXPECT_LE(countOf(wallet.engine().readLocalActivity(), "outgoing"), 1u);  // never paid twice
     wallet.fault({{"mode", "clear"}});
   }
 }
@@ -175,6 +211,118 @@ TEST(SpendFaultsDevnet, ConsolidationBalancesWithItsRecordsWhateverTheNodeDoes) 
     }
     wallet.fault({{"mode", "clear"}});
   }
+}
+
+// Faults that cut the node's answers off while several of a round's
+// submissions are in flight: set when the third transaction of the round is
+// recorded, and over after `duration`.
+struct MidRunFault {
+  const char* name;
+  json request;
+  std::chrono::milliseconds duration;
+};
+
+const MidRunFault kMidRunFaults[] = {
+    {"drop", {{"mode", "drop"}, {"durationMs", 2000}}, 2000ms},
+    {"malformed", {{"mode", "malformed"}, {"durationMs", 2000}}, 2000ms},
+};
+
+std::set<std::string> idsOf(const std::vector<ActivityEntry>& activity, const char* type) {
+  std::set<std::string> ids;
+  for (const ActivityEntry& entry : activity) {
+    if (entry.type == type) ids.insert(entry.id);
+  }
+  return ids;
+}
+
+TEST(SpendFaultsDevnet, AnswersLostAmidAConsolidationSettleToTheChain) {
+  for (const MidRunFault& fault : kMidRunFaults) {
+    SCOPED_TRACE(fault.name);
+    DevnetWallet wallet;
+    wallet.fund(480, kTvo);  // six transactions in round 1
+    ASSERT_TRUE(wallet.pump([&] { return wallet.coins().size() == 480; }, 60s));
+    wallet.pump([] { return false; }, 1s);
+    const Tavi start = wallet.balanceOf(wallet.address());
+
+    std::optional<std::chrono::steady_clock::time_point> faultEnd;
+    std::function<void()> unsubscribe = wallet.engine().subscribe([&] {
+      if (faultEnd || idsOf(wallet.engine().readLocalActivity(), "consolidate").size() < 3) return;
+      wallet.fault(fault.request);
+      faultEnd = std::chrono::steady_clock::now() + fault.duration;
+    });
+    std::optional<EngineError> failure = failureOf(wallet, wallet.engine().consolidate());
+    unsubscribe();
+    ASSERT_TRUE(faultEnd.has_value());
+    if (failure) {
+      EXPECT_EQ(failure->kind(), ErrorKind::OutcomeUnknown) << failure->what();
+    }
+
+    // Ready to pay again within 10 s of the node being back (or of the
+    // run's end, when the run outlasted the fault).
+    const auto readyBy = std::max(*faultEnd, std::chrono::steady_clock::now()) + 10s;
+    ASSERT_TRUE(readyToSend(wallet, *faultEnd, readyBy));
+    std::vector<std::string> paid = wallet.run(wallet.engine().send(otherDevnetAddress(), kTvo), 10s);
+    EXPECT_LE(std::chrono::steady_clock::now(), readyBy);
+    ASSERT_EQ(paid.size(), 1u);
+
+    // The run, the activity and the chain name the same transactions.
+    const ConsolidateRun& run = *wallet.state().consolidateRun;
+    const std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
+    EXPECT_FALSE(anyUnconfirmed(activity));
+    const std::set<std::string> recorded = idsOf(activity, "consolidate");
+    EXPECT_EQ(std::set<std::string>(run.txids.begin(), run.txids.end()), recorded);
+    EXPECT_EQ(run.txids.size(), run.txsSubmitted);
+    EXPECT_EQ(run.feePaidTavi, run.txsSubmitted * TAVRO_MIN_FEE);
+    // And the chain to the tavi: what left the wallet is the payment and one
+    // minimum fee per recorded transaction.
+    const Tavi fees = (recorded.size() + 1) * TAVRO_MIN_FEE;
+    EXPECT_TRUE(wallet.pump([&] { return wallet.balanceOf(wallet.address()) + kTvo + fees == start; }, 30s))
+        << "start " << start << ", now " << wallet.balanceOf(wallet.address()) << ", " << recorded.size()
+        << " consolidation transactions recorded";
+    wallet.fault({{"mode", "clear"}});
+  }
+}
+
+// A payment whose outcome the node could not tell keeps every new spend
+// refused, in the same words, through a lock and a restart, until the node
+// is back and has told.
+TEST(SpendFaultsDevnet, AnUnresolvedPaymentKeepsRefusingThroughLockAndRestart) {
+  DevnetWallet wallet;
+  const std::string destination = otherDevnetAddress();
+  wallet.fund(3, kTvo);
+  ASSERT_TRUE(wallet.pump([&] { return wallet.coins().size() == 3; }, 30s));
+  const Tavi start = wallet.balanceOf(wallet.address());
+  {
+    const FaultCase nodeAway{"drop", {{{"mode", "drop"}, {"durationMs", 300000}}}};
+    FaultAtSubmission trigger(wallet, nodeAway);
+    std::optional<EngineError> lost = failureOf(wallet, wallet.engine().send(destination, kTvo));
+    ASSERT_TRUE(lost.has_value());
+    ASSERT_EQ(lost->kind(), ErrorKind::OutcomeUnknown) << lost->what();
+  }
+  ASSERT_EQ(wallet.state().lostSubmissions.size(), 1u);
+  const std::string refusal = "The outcome of transaction " + wallet.state().lostSubmissions.begin()->first +
+                              " is not known yet. Wait until the wallet has checked it with the node before sending "
+                              "again.";
+  auto secondSend = [&] {
+    std::optional<EngineError> failure = failureOf(wallet, wallet.engine().send(destination, kTvo));
+    return failure ? std::string(failure->what()) : std::string("sent");
+  };
+  EXPECT_EQ(secondSend(), refusal);
+  wallet.run(wallet.engine().lock());
+  wallet.run(wallet.engine().open(DevnetWallet::kPassword));
+  EXPECT_EQ(secondSend(), refusal) << "after a lock";
+  wallet.restart();
+  EXPECT_EQ(secondSend(), refusal) << "after a restart";
+
+  // The node back (a connection refused at unlock is tried again at the
+  // next one): the wallet asks, settles, and pays again.
+  wallet.fault({{"mode", "clear"}});
+  wallet.run(wallet.engine().lock());
+  wallet.run(wallet.engine().open(DevnetWallet::kPassword));
+  ASSERT_TRUE(readyToSend(wallet, std::chrono::steady_clock::now(), std::chrono::steady_clock::now() + 30s));
+  std::vector<std::string> paid = wallet.run(wallet.engine().send(destination, kTvo));
+  ASSERT_EQ(paid.size(), 1u);
+  expectBalanced(wallet, start, destination);
 }
 
 TEST(SpendFaultsDevnet, CoinsFundedAMomentAgoCanBeConsolidated) {

@@ -23,6 +23,12 @@ export interface SendRequest {
   priorityFee?: TaviText;
 }
 
+export interface PaymentRequest extends SendRequest {
+  /** Tavi: the network fee the user confirmed. The payment is refused (kind
+   *  "fee_above_cap") when it would now cost more; no cap when left out. */
+  feeCap?: TaviText;
+}
+
 export interface ConsolidateCost {
   utxoCount: number;
   txCount: number;
@@ -143,6 +149,8 @@ export interface ActivityEntry {
   /** ms since the epoch. */
   timestamp: number;
   fromAddress: string | null;
+  /** Sent, but the node has not yet said whether it has it. */
+  unconfirmed?: boolean;
 }
 
 /** One incoming transfer, from the network's explorer. */
@@ -169,7 +177,7 @@ export interface BridgeCommands {
   'engine.saveAutoLockMinutes': Command<{ minutes: number }, null>;
 
   'engine.estimate': Command<SendRequest, { feeTavi: TaviText; totalTavi: TaviText }>;
-  'engine.send': Command<SendRequest, string[]>;
+  'engine.send': Command<PaymentRequest, string[]>;
   'engine.estimateConsolidateCost': Command<None, ConsolidateCost>;
   'engine.consolidate': Command<{ feeLimit?: TaviText }, string[]>;
   'engine.stopConsolidate': Command<None, null>;

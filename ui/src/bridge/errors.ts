@@ -5,6 +5,7 @@
 export const ERROR_KINDS = [
   'busy',
   'failed',
+  'fee_above_cap',
   'internal',
   'invalid_input',
   'locked',

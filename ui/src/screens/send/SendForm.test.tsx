@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { BridgeProvider, type EngineState } from '../../bridge';
+import { BridgeError, BridgeProvider, type EngineState } from '../../bridge';
 import { fakeEngine, type Handler } from './fake-engine';
 import { SendForm } from './SendForm';
 
@@ -67,7 +67,7 @@ describe('send screen', () => {
     expect(screen.getByText('Transaction submitted:')).toBeTruthy();
     expect(screen.getByText(TXID)).toBeTruthy();
     const send = engine.calls.filter((c) => c.cmd === 'engine.send');
-    expect(send).toEqual([{ cmd: 'engine.send', args: { destination: DEST, amount: '2500000000', priorityFee: '0' } }]);
+    expect(send).toEqual([{ cmd: 'engine.send', args: { destination: DEST, amount: '2500000000', priorityFee: '0', feeCap: '30000000' } }]);
     fireEvent.click(screen.getByRole('button', { name: 'Done' }));
     expect(closed()).toBe(1);
   });
@@ -111,7 +111,7 @@ describe('send screen', () => {
   it('words a refused send and lets the user go back with the fields kept', async () => {
     open({
       'engine.send': () => {
-        throw new Error('Connect to a synced node first.');
+        throw new BridgeError('Connect to a synced node first.', 'not_synced');
       },
     });
     await estimate25();
@@ -120,6 +120,46 @@ describe('send screen', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     expect((screen.getByLabelText('Destination address') as HTMLInputElement).value).toBe(DEST);
     expect(screen.queryByText('Not connected to a node.')).toBeNull();
+  });
+
+  it('shows the new quote when the fee rose, and sends it capped at the new fee once confirmed', async () => {
+    const rose = 'The network fee is now 0.45 TVO, more than the 0.3 TVO you confirmed. Check the new fee and confirm again.';
+    let quotes = 0;
+    const { engine } = open({
+      'engine.estimate': () => {
+        quotes += 1;
+        return quotes === 1
+          ? { feeTavi: '30000000', totalTavi: '2530000000' }
+          : { feeTavi: '45000000', totalTavi: '2545000000' };
+      },
+      'engine.send': ({ feeCap }) => {
+        if (feeCap !== '45000000') throw new BridgeError(rose, 'fee_above_cap');
+        return [TXID];
+      },
+    });
+    await estimate25();
+    fireEvent.click(screen.getByRole('button', { name: 'Confirm & send' }));
+    await screen.findByText(rose);
+    expect(screen.getByText('0.45 TVO')).toBeTruthy();
+    expect(screen.getByText('25.45 TVO')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Confirm & send' }));
+    await screen.findByText('Sent ✓');
+    expect(engine.calls.filter((c) => c.cmd === 'engine.send').map((c) => c.args.feeCap)).toEqual(['30000000', '45000000']);
+  });
+
+  it('asks for a second confirmation of a priority fee above 10 % of the amount', async () => {
+    const { engine } = open({ 'engine.estimate': () => ({ feeTavi: '330000000', totalTavi: '2830000000' }) });
+    type('Destination address', DEST);
+    type('Amount (TVO)', '25');
+    type('Priority fee (TVO, optional)', '3');
+    fireEvent.click(screen.getByRole('button', { name: 'Estimate fee' }));
+    const confirm = await screen.findByRole('button', { name: 'Confirm & send' });
+    expect(confirm).toHaveProperty('disabled', true);
+    fireEvent.click(screen.getByLabelText('Yes, pay a priority fee of 3 TVO.'));
+    expect(confirm).toHaveProperty('disabled', false);
+    fireEvent.click(confirm);
+    await screen.findByText('Sent ✓');
+    expect(engine.calls.filter((c) => c.cmd === 'engine.send')).toHaveLength(1);
   });
 
   it('previews the amount, checks the address live and fills in the maximum', async () => {

@@ -26,6 +26,7 @@ export function SendForm({ onClose }: { onClose: () => void }) {
   const [pendingSend, setPendingSend] = useState<PendingSend | null>(null);
   const [estimate, setEstimate] = useState<FeeEstimate | null>(null);
   const [sentTxids, setSentTxids] = useState<string[]>([]);
+  const [priorityFeeConfirmed, setPriorityFeeConfirmed] = useState(false);
   // One action at a time, whatever the clicks: a second press while the first
   // is still checking or sending does nothing.
   const acting = useRef(false);
@@ -44,6 +45,7 @@ export function SendForm({ onClose }: { onClose: () => void }) {
       if (outcome.ok) {
         setPendingSend(outcome.pendingSend);
         setEstimate(outcome.estimate);
+        setPriorityFeeConfirmed(false);
         setStep('confirm');
       } else {
         setError(outcome.error);
@@ -59,11 +61,13 @@ export function SendForm({ onClose }: { onClose: () => void }) {
     acting.current = true;
     setError(null);
     try {
-      const outcome = await confirmSend(engine, conditionsNow, pendingSend, () => setStep('sending'));
+      const quote = pendingSend && estimate ? { pending: pendingSend, estimate } : null;
+      const outcome = await confirmSend(engine, conditionsNow, quote, priorityFeeConfirmed, () => setStep('sending'));
       if (outcome.step === 'done') {
         setSentTxids(outcome.txids);
       } else {
         setError(outcome.error);
+        if ('estimate' in outcome) setEstimate(outcome.estimate);
       }
       setStep(outcome.step);
     } finally {
@@ -86,6 +90,8 @@ export function SendForm({ onClose }: { onClose: () => void }) {
         estimate={estimate}
         sending={step === 'sending'}
         error={error}
+        priorityFeeConfirmed={priorityFeeConfirmed}
+        onPriorityFeeConfirmed={setPriorityFeeConfirmed}
         onBack={onBack}
         onConfirm={() => void onConfirm()}
       />

@@ -1,6 +1,6 @@
 // A bridge whose engine is a table of handlers, for screen tests without a
 // native side. Every call is recorded; a handler that throws answers with an
-// error carrying that message.
+// error carrying that message, and its kind when it has one (a BridgeError).
 
 import { BridgeClient, INITIAL_ENGINE_STATE, type EngineState } from '../../bridge';
 
@@ -25,7 +25,8 @@ export function fakeEngine(handlers: Record<string, Handler>, state: Partial<Eng
         const result = await handler(args);
         return JSON.stringify({ id, ok: true, result: result ?? null });
       } catch (error) {
-        return JSON.stringify({ id, ok: false, error: (error as Error).message, kind: 'internal' });
+        const kind = (error as { kind?: string }).kind ?? 'internal';
+        return JSON.stringify({ id, ok: false, error: (error as Error).message, kind });
       }
     },
   });

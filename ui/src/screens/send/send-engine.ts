@@ -17,6 +17,6 @@ export function bridgeSendEngine(bridge: BridgeClient): SendEngine {
       const answer = await bridge.call('engine.estimate', request(p));
       return { feeTavi: taviOf(answer.feeTavi), totalTavi: taviOf(answer.totalTavi) };
     },
-    send: (p) => bridge.call('engine.send', request(p)),
+    send: (p, feeCapTavi) => bridge.call('engine.send', { ...request(p), feeCap: feeCapTavi.toString() }),
   };
 }

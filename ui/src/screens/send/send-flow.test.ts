@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { confirmSend, estimateFee, type SendEngine } from './send-flow';
+import { BridgeError } from '../../bridge';
+import { CONFIRM_PRIORITY_FEE_FIRST, confirmSend, estimateFee, type SendEngine } from './send-flow';
 import type { SendConditions } from './send-rules';
 
 const TVO = 100_000_000n;
@@ -61,25 +62,26 @@ describe('Estimate fee', () => {
 
 describe('Confirm & send', () => {
   const pending = { destination: ADDRESS, amountTavi: 25n * TVO, priorityFeeTavi: 0n };
+  const quote = { pending, estimate: { feeTavi: 30_000_000n, totalTavi: 25n * TVO + 30_000_000n } };
 
-  it('sends what was estimated and keeps the ids', async () => {
+  it('sends what was estimated, capped at the confirmed fee, and keeps the ids', async () => {
     const e = engine();
     const sending = vi.fn();
-    expect(await confirmSend(e, () => ready, pending, sending)).toEqual({ step: 'done', txids: ['ab'.repeat(32)] });
-    expect(e.send).toHaveBeenCalledWith(pending);
+    expect(await confirmSend(e, () => ready, quote, false, sending)).toEqual({ step: 'done', txids: ['ab'.repeat(32)] });
+    expect(e.send).toHaveBeenCalledWith(pending, 30_000_000n);
     expect(sending).toHaveBeenCalledOnce();
   });
 
   it.each([
     ['no estimate', null, ready, { step: 'form', error: 'Please estimate the transaction again.' }],
-    ['node dropped', pending, { ...ready, conn: 'disconnected' }, { step: 'confirm', error: 'Not connected to a node.' }],
-    ['balance dropped', pending, { ...ready, matureTavi: 25n * TVO - 1n }, {
+    ['node dropped', quote, { ...ready, conn: 'disconnected' }, { step: 'confirm', error: 'Not connected to a node.' }],
+    ['balance dropped', quote, { ...ready, matureTavi: 25n * TVO - 1n }, {
       step: 'form',
       error: 'Amount now exceeds your available balance.',
     }],
-  ] as const)('%s: sends nothing', async (_name, p, conditions, outcome) => {
+  ] as const)('%s: sends nothing', async (_name, q, conditions, outcome) => {
     const e = engine();
-    expect(await confirmSend(e, () => conditions as SendConditions, p)).toEqual(outcome);
+    expect(await confirmSend(e, () => conditions as SendConditions, q, false)).toEqual(outcome);
     expect(e.send).not.toHaveBeenCalled();
   });
 
@@ -91,16 +93,41 @@ describe('Confirm & send', () => {
         return true;
       }),
     });
-    expect(await confirmSend(e, () => conditions, pending)).toEqual({ step: 'confirm', error: 'Not connected to a node.' });
+    expect(await confirmSend(e, () => conditions, quote, false)).toEqual({ step: 'confirm', error: 'Not connected to a node.' });
     expect(e.send).not.toHaveBeenCalled();
   });
 
+  it('sends a large priority fee only once it is confirmed on its own', async () => {
+    const costly = { pending: { ...pending, priorityFeeTavi: 3n * TVO }, estimate: quote.estimate };
+    const e = engine();
+    expect(await confirmSend(e, () => ready, costly, false)).toEqual({ step: 'confirm', error: CONFIRM_PRIORITY_FEE_FIRST });
+    expect(e.send).not.toHaveBeenCalled();
+    expect(await confirmSend(e, () => ready, costly, true)).toEqual({ step: 'done', txids: ['ab'.repeat(32)] });
+  });
+
   it.each([
-    ['Connect to a synced node first.', 'Not connected to a node.'],
-    ['Another transaction is already in progress. Please wait.', 'Another transaction is already in progress. Please wait.'],
-    ['[submit] fee of 1 tavi is below the network minimum', '[submit] fee of 1 tavi is below the network minimum'],
-  ])('a send failing with %j shows %j and stays on the summary', async (message, shown) => {
-    const e = engine({ send: vi.fn().mockRejectedValue(new Error(message)) });
-    expect(await confirmSend(e, () => ready, pending)).toEqual({ step: 'confirm', error: shown });
+    ['not_synced', 'Connect to a synced node first.', 'Not connected to a node.'],
+    ['busy', 'Another transaction is already in progress. Please wait.', 'Another transaction is already in progress. Please wait.'],
+    ['node_refused', '[submit] fee of 1 tavi is below the network minimum', '[submit] fee of 1 tavi is below the network minimum'],
+  ] as const)('a send failing with kind %s (%j) shows %j and stays on the summary', async (kind, message, shown) => {
+    const e = engine({ send: vi.fn().mockRejectedValue(new BridgeError(message, kind)) });
+    expect(await confirmSend(e, () => ready, quote, false)).toEqual({ step: 'confirm', error: shown });
+  });
+
+  it('re-quotes when the fee rose since the estimate, and sends nothing', async () => {
+    const rose = 'The network fee is now 0.45 TVO, more than the 0.3 TVO you confirmed. Check the new fee and confirm again.';
+    const fresh = { feeTavi: 45_000_000n, totalTavi: 25n * TVO + 45_000_000n };
+    const e = engine({
+      send: vi.fn().mockRejectedValue(new BridgeError(rose, 'fee_above_cap')),
+      estimate: vi.fn().mockResolvedValue(fresh),
+    });
+    expect(await confirmSend(e, () => ready, quote, false)).toEqual({ step: 'confirm', error: rose, estimate: fresh });
+    expect(e.estimate).toHaveBeenCalledWith(pending);
+    // A quote that cannot be had now sends the user back to the form.
+    const stuck = engine({
+      send: vi.fn().mockRejectedValue(new BridgeError(rose, 'fee_above_cap')),
+      estimate: vi.fn().mockRejectedValue(new BridgeError('No spendable UTXOs found.', 'not_found')),
+    });
+    expect(await confirmSend(stuck, () => ready, quote, false)).toEqual({ step: 'form', error: 'No spendable UTXOs found.' });
   });
 });

@@ -2,12 +2,13 @@
 // plain async functions over the engine operations they need, so the whole
 // flow is testable without a page.
 
-import { errorText } from '../../bridge';
+import { BridgeError, errorText, type ErrorKind } from '../../bridge';
 import {
   cleanDestination,
   confirmCheck,
   formConnectionError,
   mapSendError,
+  priorityFeeNeedsConfirmation,
   readAmounts,
   type FeeEstimate,
   type PendingSend,
@@ -18,7 +19,9 @@ import {
 export interface SendEngine {
   validateAddress(text: string): Promise<boolean>;
   estimate(pending: PendingSend): Promise<FeeEstimate>;
-  send(pending: PendingSend): Promise<string[]>;
+  /** Sends `pending`, refused (kind "fee_above_cap") when its network fee
+   *  would now be above `feeCapTavi`, the fee the user confirmed. */
+  send(pending: PendingSend, feeCapTavi: bigint): Promise<string[]>;
 }
 
 export interface SendFields {
@@ -33,7 +36,12 @@ export type EstimateOutcome =
 
 export type ConfirmOutcome =
   | { step: 'done'; txids: string[] }
-  | { step: 'form' | 'confirm'; error: string };
+  | { step: 'form' | 'confirm'; error: string }
+  /** The fee rose since the quote: the new quote, to confirm again. */
+  | { step: 'confirm'; error: string; estimate: FeeEstimate };
+
+/** Shown when a large priority fee has not been confirmed on its own. */
+export const CONFIRM_PRIORITY_FEE_FIRST = 'Confirm the priority fee first (the box above the buttons).';
 
 /** Checks the form, then asks the engine what the payment would cost.
  *  `onChecked` runs once the checks passed and the estimate starts. */
@@ -60,23 +68,37 @@ export async function estimateFee(
   }
 }
 
-/** Checks what was estimated against the engine as it is now, then sends it.
- *  `conditions` is read after the address check, so it is the latest state.
- *  `onSending` runs once the checks passed and the send starts. */
+/** Checks what was estimated against the engine as it is now, then sends it
+ *  with the confirmed fee as its cap. `conditions` is read after the address
+ *  check, so it is the latest state. `onSending` runs once the checks passed
+ *  and the send starts. When the fee rose meanwhile the engine refuses, and
+ *  the answer carries a fresh quote to confirm again. */
 export async function confirmSend(
   engine: SendEngine,
   conditions: () => SendConditions,
-  pending: PendingSend | null,
+  quote: { pending: PendingSend; estimate: FeeEstimate } | null,
+  priorityFeeConfirmed: boolean,
   onSending: () => void = () => undefined,
 ): Promise<ConfirmOutcome> {
-  const valid = pending ? await validateQuietly(engine, pending.destination) : false;
-  const refused = confirmCheck(pending, conditions(), valid);
+  const valid = quote ? await validateQuietly(engine, quote.pending.destination) : false;
+  const refused = confirmCheck(quote?.pending ?? null, conditions(), valid);
   if (refused) return { step: refused.retreat ? 'form' : 'confirm', error: refused.error };
+  const { pending, estimate } = quote as NonNullable<typeof quote>;
+  if (priorityFeeNeedsConfirmation(pending) && !priorityFeeConfirmed) {
+    return { step: 'confirm', error: CONFIRM_PRIORITY_FEE_FIRST };
+  }
   onSending();
   try {
-    return { step: 'done', txids: await engine.send(pending as PendingSend) };
+    return { step: 'done', txids: await engine.send(pending, estimate.feeTavi) };
   } catch (error) {
-    return { step: 'confirm', error: mapSendError(errorText(error, String(error))) };
+    const kind: ErrorKind = error instanceof BridgeError ? error.kind : 'internal';
+    const shown = mapSendError(kind, errorText(error, String(error)));
+    if (kind !== 'fee_above_cap') return { step: 'confirm', error: shown };
+    try {
+      return { step: 'confirm', error: shown, estimate: await engine.estimate(pending) };
+    } catch (again) {
+      return { step: 'form', error: errorText(again, 'Could not estimate the transaction fee.') };
+    }
   }
 }
 

@@ -7,6 +7,7 @@ import {
   formConnectionError,
   mapSendError,
   maxSendable,
+  priorityFeeNeedsConfirmation,
   readAmounts,
   sendMaxAmountText,
   type SendConditions,
@@ -15,22 +16,40 @@ import {
 const TVO = 100_000_000n;
 
 describe('mapSendError', () => {
+  const unknownOutcome =
+    '[submit] Connection closed by the node. The node\'s answer about transaction ab12 was lost and it cannot be ' +
+    'asked now. The payment is listed as unconfirmed until the wallet has checked it with the node; do not send ' +
+    'it again meanwhile.';
   it.each([
-    ['Insufficient funds', 'Insufficient funds for this amount plus fees.'],
-    ['[build] not enough inputs', 'Insufficient funds for this amount plus fees.'],
-    ['Could not DECRYPT the secret', 'Wrong password.'],
-    ['wrong password', 'Wrong password.'],
-    ['Invalid destination address.', 'Invalid destination address.'],
-    // "insufficient" wins over "address" and "connect": the order matters.
-    ['insufficient balance on address; connect', 'Insufficient funds for this amount plus fees.'],
-    ['password for address', 'Wrong password.'],
-    ['Connect to a synced node first.', 'Not connected to a node.'],
-    ['Another transaction is already in progress. Please wait.', 'Another transaction is already in progress. Please wait.'],
-    ['Amount + network fee exceeds your balance.', 'Amount + network fee exceeds your balance.'],
-    ['[submit] timeout after 60000ms (submit)', '[submit] timeout after 60000ms (submit)'],
-    ['', ''],
-  ])('%j → %j', (message, shown) => {
-    expect(mapSendError(message)).toBe(shown);
+    ['wrong_password', 'Could not decrypt the stored secret', 'Wrong password.'],
+    ['not_synced', 'Connect to a synced node first.', 'Not connected to a node.'],
+    ['not_connected', '[submit] Not connected to the node.', 'Not connected to a node.'],
+    // The kind decides, never the words: these hold "connect", "address",
+    // "password" or "not enough" and still show as they are.
+    ['outcome_unknown', unknownOutcome, unknownOutcome],
+    ['not_found', 'No change address available.', 'No change address available.'],
+    ['failed', 'Key derivation does not match this wallet\'s addresses.', 'Key derivation does not match this wallet\'s addresses.'],
+    ['node_refused', '[submit] not enough mass for the password script', '[submit] not enough mass for the password script'],
+    ['busy', 'Another transaction is already in progress. Please wait.', 'Another transaction is already in progress. Please wait.'],
+    ['invalid_input', 'Amount + network fee exceeds your balance.', 'Amount + network fee exceeds your balance.'],
+    ['internal', '', ''],
+  ] as const)('%s: %j', (kind, message, shown) => {
+    expect(mapSendError(kind, message)).toBe(shown);
+  });
+});
+
+describe('a priority fee that asks for a second confirmation', () => {
+  it.each([
+    [100n * TVO, 0n, false],
+    [100n * TVO, 10n * TVO, false], // exactly 10 %
+    [100n * TVO, 10n * TVO + 1n, true],
+    [TVO, TVO / 10n, false],
+    [TVO, TVO / 10n + 1n, true],
+    [1_000n * TVO, 10n * TVO, false], // at the ceiling
+    [1_000n * TVO, 10n * TVO + 1n, true], // above it, though under 10 %
+    [1n, 21_000_000n * TVO, true],
+  ])('amount %s, priority fee %s: %s', (amountTavi, priorityFeeTavi, asks) => {
+    expect(priorityFeeNeedsConfirmation({ amountTavi, priorityFeeTavi })).toBe(asks);
   });
 });
 

@@ -2,7 +2,7 @@
 // amounts, the checks before an estimate and before sending, the wording of
 // engine failures, the amount preview and the send-max figure.
 
-import { errorText, type ConnectionState } from '../../bridge';
+import { errorText, type ConnectionState, type ErrorKind } from '../../bridge';
 import { formatTavi, groupThousands, parseAmountText } from '../../format/amount';
 
 /** Kept back by "send max": the network's minimum fee (0.3 TVO). */
@@ -98,14 +98,32 @@ export function confirmCheck(
   return null;
 }
 
-/** Engine send failures in the words the send screen uses. */
-export function mapSendError(message: string): string {
-  const m = message.toLowerCase();
-  if (m.includes('insufficient') || m.includes('not enough')) return 'Insufficient funds for this amount plus fees.';
-  if (m.includes('secret') || m.includes('decrypt') || m.includes('password')) return 'Wrong password.';
-  if (m.includes('address')) return 'Invalid destination address.';
-  if (m.includes('connect')) return 'Not connected to a node.';
-  return message;
+/** Engine send failures in the words the send screen uses, decided by the
+ *  failure's kind: a wrong password and a node that cannot be used get the
+ *  screen's short texts; everything else, above all the warning about a
+ *  payment whose outcome is not known yet, is shown as the engine wrote it. */
+export function mapSendError(kind: ErrorKind, message: string): string {
+  switch (kind) {
+    case 'wrong_password':
+      return 'Wrong password.';
+    case 'not_connected':
+    case 'not_synced':
+      return 'Not connected to a node.';
+    default:
+      return message;
+  }
+}
+
+/** A priority fee above this share of the amount asks for a second
+ *  confirmation: more than 10 %. */
+export const PRIORITY_FEE_SHARE_PERCENT = 10n;
+/** ...or above this, whatever the amount: 10 TVO. */
+export const PRIORITY_FEE_CEILING_TAVI = 1_000_000_000n;
+
+/** Whether the priority fee is large enough that the user must confirm it
+ *  on its own before sending. */
+export function priorityFeeNeedsConfirmation(p: Pick<PendingSend, 'amountTavi' | 'priorityFeeTavi'>): boolean {
+  return p.priorityFeeTavi * 100n > p.amountTavi * PRIORITY_FEE_SHARE_PERCENT || p.priorityFeeTavi > PRIORITY_FEE_CEILING_TAVI;
 }
 
 /** The line under the amount field; null while the field is blank. */
