@@ -18,7 +18,7 @@ ChatEngineStatus WalletChatEngine::status() const {
 
 ChatIdentity WalletChatEngine::chatKey() {
   const engine::ChatKey& key = engine_.chatKey();
-  return {key.address, sdk::SecretString(key.privateKeyHex)};
+  return {key.address, sdk::SecretString(std::string(key.privateKeyHex.view()))};
 }
 
 boost::asio::awaitable<engine::SealedSubmission> WalletChatEngine::submitSealedInference(

@@ -336,12 +336,12 @@ class WalletEngine {
   std::optional<std::string> expectedAddressPrefix() const;
 
   // The signing secret (the password held while open), or "Wallet is locked.".
-  const std::string& requireSigningSecret() const;
+  std::string_view requireSigningSecret() const;
   // Signing keys derived afresh from the active wallet's stored phrase: at
   // least `depth` indices of both chains, more while an account address is
   // not yet covered, at most MAX_SCAN_DEPTH. Fails with the messages of
   // revealMnemonic / decryptPhrase, or the SDK's "not initialised" error.
-  SigningKeyMap deriveKeyMap(const std::string& secret, uint32_t depth = MANUAL_SCAN_DEPTH);
+  SigningKeyMap deriveKeyMap(std::string_view secret, uint32_t depth = MANUAL_SCAN_DEPTH);
   // Fails with kDerivationMismatch when the active address has no key.
   void assertDerivationMatches(const SigningKeyMap& keys) const;
   // Fails when any coin's address has no key in `keys` ("{n} of your UTXOs

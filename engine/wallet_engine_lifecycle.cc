@@ -43,10 +43,7 @@ WalletEngine::WalletEngine(boost::asio::any_io_executor executor, KeyValueStore&
       statusPollSteps_(std::make_unique<EngineStatusPollSteps>(*this)),
       statusPoll_(executor_, *statusPollSteps_, kStatusPollInterval, kStatusPollTimeout) {}
 
-WalletEngine::~WalletEngine() {
-  if (state_.signingSecret) sdk::secureWipe(*state_.signingSecret);
-  if (state_.chatKeyCache) sdk::secureWipe(state_.chatKeyCache->privateKeyHex);
-}
+WalletEngine::~WalletEngine() = default;  // the session's secrets wipe themselves
 
 boost::asio::awaitable<void> WalletEngine::init() {
   if (state_.sdkReady) co_return;

@@ -16,7 +16,11 @@ namespace tavro::sdk {
 // Overwrites memory with zeros in a way the optimiser cannot elide.
 inline void secureWipe(void* data, size_t size) { sodium_memzero(data, size); }
 
+// Wipes the whole buffer, not only the current text: a string that held a
+// longer secret before it was shortened still has that secret's tail past
+// its size(). Growing to the capacity never reallocates.
 inline void secureWipe(std::string& text) {
+  text.resize(text.capacity());
   secureWipe(text.data(), text.size());
   text.clear();
 }

@@ -90,14 +90,14 @@ const ChatKey& WalletEngine::chatKey() {
   sdk::SecretString phrase = revealMnemonic(requireSigningSecret());
   sdk::PrivateKeyGenerator generator = privateGeneratorOf(phrase.view());
   sdk::PrivateKey key = generator.receiveKey(0);
-  if (state_.chatKeyCache) sdk::secureWipe(state_.chatKeyCache->privateKeyHex);
-  state_.chatKeyCache = ChatKey{owner, key.toAddress(state_.networkId).toString(), key.toString()};
+  const sdk::SecretString keyHex(key.toString());
+  state_.chatKeyCache = ChatKey{owner, key.toAddress(state_.networkId).toString(), keyHex.view()};
   return *state_.chatKeyCache;
 }
 
 EscrowDelegation WalletEngine::signEscrowDelegation(std::string_view escrowKey) {
   if (!state_.accountId) throw EngineError(kOpenWalletFirst);
-  const std::string& secret = requireSigningSecret();
+  const std::string_view secret = requireSigningSecret();
   std::string normalised = inference::normaliseEscrowKey(escrowKey);
   if (!state_.receiveAddress) throw EngineError(kNoReceiveAddress);
   std::string address = *state_.receiveAddress;

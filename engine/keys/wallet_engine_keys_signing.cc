@@ -5,12 +5,12 @@
 
 namespace tavro::engine {
 
-const std::string& WalletEngine::requireSigningSecret() const {
+std::string_view WalletEngine::requireSigningSecret() const {
   if (!state_.signingSecret) throw EngineError(kWalletLocked);
   return *state_.signingSecret;
 }
 
-SigningKeyMap WalletEngine::deriveKeyMap(const std::string& secret, uint32_t depth) {
+SigningKeyMap WalletEngine::deriveKeyMap(std::string_view secret, uint32_t depth) {
   requireSdk();
   const sdk::SecretString phrase = revealMnemonic(secret);
   const sdk::PrivateKeyGenerator generator = privateGeneratorOf(phrase.view());

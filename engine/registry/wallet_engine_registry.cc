@@ -259,8 +259,7 @@ void WalletEngine::storeHiddenWallets(std::vector<std::string> hidden) {
 }
 
 void WalletEngine::holdSigningSecret(std::string_view password) {
-  if (state_.signingSecret) sdk::secureWipe(*state_.signingSecret);
-  state_.signingSecret = std::string(password);
+  state_.signingSecret = sdk::LockedText(password);  // the one held before is wiped
 }
 
 }  // namespace tavro::engine

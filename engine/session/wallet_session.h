@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sdk/key_generators.h"
+#include "sdk/locked_text.h"
 #include "sdk/secure_memory.h"
 #include "sdk/transaction.h"
 #include "sdk/types.h"
@@ -41,7 +42,7 @@ struct Balance {
 struct ChatKey {
   std::string owner;          // account id "|" network id
   std::string address;
-  std::string privateKeyHex;  // secret: wiped on lock
+  sdk::LockedText privateKeyHex;  // secret: locked in memory, wiped on lock
   bool operator==(const ChatKey&) const = default;
 };
 
@@ -64,10 +65,11 @@ struct CapsCacheEntry {
 
 // Everything that belongs to the open wallet: set while it is open, and
 // ended as a whole by lock() (so a field added here can never outlive the
-// wallet it belongs to). Its secrets are wiped when it ends.
+// wallet it belongs to). Its secrets live in locked memory left out of core
+// dumps (sdk::LockedText) and are wiped when it ends.
 struct WalletSession {
   std::optional<std::string> accountId;      // set exactly while a wallet is open
-  std::optional<std::string> signingSecret;  // the password, held while open
+  std::optional<sdk::LockedText> signingSecret;  // the password, held while open
 
   std::vector<WalletSummary> wallets;
   std::map<std::string, sdk::AccountDescriptor> descriptorCache;
@@ -115,8 +117,8 @@ struct WalletSession {
 };
 
 inline void WalletSession::wipeSecrets() {
-  if (signingSecret) sdk::secureWipe(*signingSecret);
-  if (chatKeyCache) sdk::secureWipe(chatKeyCache->privateKeyHex);
+  if (signingSecret) signingSecret->clear();
+  if (chatKeyCache) chatKeyCache->privateKeyHex.clear();
 }
 
 }  // namespace tavro::engine

@@ -6,11 +6,7 @@ namespace tavro::host {
 
 void wipeJson(nlohmann::json& value) {
   if (value.is_string()) {
-    // The whole buffer: a text shortened in place keeps its old tail.
-    std::string& text = value.get_ref<std::string&>();
-    text.resize(text.capacity());
-    sdk::secureWipe(text.data(), text.size());
-    text.clear();
+    sdk::secureWipe(value.get_ref<std::string&>());
   } else if (value.is_structured()) {
     for (auto& item : value) wipeJson(item);
   }

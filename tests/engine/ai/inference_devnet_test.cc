@@ -67,7 +67,7 @@ struct ChatSealer {
       inference::RequestSeed seed =
           inference::requestSeedFromOutpoint(outpoints.front().transactionId, outpoints.front().index);
       std::vector<std::string> recipients = inference::selectRecipients(seed, escrowKeys);
-      inference::RootKey root = inference::deriveRequestRootKey(engine->chatKey().privateKeyHex, seed);
+      inference::RootKey root = inference::deriveRequestRootKey(engine->chatKey().privateKeyHex.view(), seed);
       rootKeys.push_back(root);
       inference::SealParams params;
       params.modelIdHex = std::string(chatModel().modelIdHex);

@@ -72,7 +72,7 @@ TEST_F(InferenceIdentity, EscrowRefusalsInOrder) {
   EXPECT_EQ(failureOf([&] { fx.engine->signEscrowDelegation("bad"); }), "Open the wallet first.");
   open();
   EngineState& s = EngineTestPeer::state(*fx.engine);
-  std::optional<std::string> secret = s.signingSecret;
+  std::optional<sdk::LockedText> secret = s.signingSecret;
   s.signingSecret.reset();
   EXPECT_EQ(failureOf([&] { fx.engine->signEscrowDelegation("bad"); }), "Wallet is locked.");
   s.signingSecret = secret;

@@ -109,11 +109,10 @@ TEST(WalletSession, EndingItWipesItsSecretsWhereTheyLie) {
   WalletSession session;
   session.signingSecret = std::string(40, 'p');
   session.chatKeyCache = ChatKey{"acc-1|mainnet", "tavro:qa", std::string(64, 'k')};
-  const std::string& password = *session.signingSecret;
-  const char* passwordBytes = password.data();
-  const char* keyBytes = session.chatKeyCache->privateKeyHex.data();
+  const char* passwordBytes = session.signingSecret->view().data();
+  const char* keyBytes = session.chatKeyCache->privateKeyHex.view().data();
   session.wipeSecrets();  // what end() and the destructor do first
-  // Wiped in place (cleared strings keep their storage).
+  // Wiped in place (cleared texts keep their pages until they go).
   EXPECT_TRUE(std::all_of(passwordBytes, passwordBytes + 40, [](char c) { return c == 0; }));
   EXPECT_TRUE(std::all_of(keyBytes, keyBytes + 64, [](char c) { return c == 0; }));
   session.end();
