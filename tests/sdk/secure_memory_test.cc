@@ -54,7 +54,9 @@ TEST(LockedText, HoldsTheTextInLockedPagesLeftOutOfCoreDumps) {
   ASSERT_FALSE(flags.empty());
   EXPECT_TRUE(text.isExcludedFromDumps());
   EXPECT_NE(flags.find(" dd"), std::string::npos) << flags;
-  if (text.isLocked()) EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
+  if (text.isLocked()) {
+    EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
+  }
 
   LockedText copy = text;
   EXPECT_EQ(copy, secret);
