@@ -183,6 +183,19 @@ async function walletTransactionsOnChain(server, address, listed) {
   return { held, transactions: new Map(ours) };
 }
 
+// Each conversation's messages (the state carries the selected one's only),
+// as id → status.
+async function chatMessages(server) {
+  const chat = (await server.call('engine.getState')).chat;
+  const statuses = new Map();
+  for (const conversation of chat?.conversations ?? []) {
+    await server.call('chat.select', { conversationId: conversation.id });
+    const selected = (await server.call('engine.getState')).chat?.selected;
+    for (const message of selected?.messages ?? []) statuses.set(message.id, message.status);
+  }
+  return statuses;
+}
+
 const failures = [];
 const figures = { consolidate: { kills: 0, opened: 0, onChain: 0 }, chat: { kills: 0, opened: 0, onChain: 0 } };
 
@@ -212,9 +225,8 @@ async function checkAfterRestart(phase, server, address) {
     await server.call('chat.open');
     try {
       await waitFor('every paid message in the chat history, answered once its answer is on chain', async () => {
-        const chat = (await server.call('engine.getState')).chat;
-        if (!chat?.loaded) return false;
-        const messages = new Map(chat.conversations.flatMap((c) => c.messages.map((m) => [m.id, m.status])));
+        if (!(await server.call('engine.getState')).chat?.loaded) return false;
+        const messages = await chatMessages(server);
         for (const id of requests) {
           if (!messages.has(id)) return false;
           const answers = await web('GET', `/api/v1/inference/${id}`).catch(() => null);
@@ -224,8 +236,7 @@ async function checkAfterRestart(phase, server, address) {
         return true;
       }, 40_000);
     } catch {
-      const chat = (await server.call('engine.getState')).chat;
-      const ids = new Set((chat?.conversations ?? []).flatMap((c) => c.messages.map((m) => m.id)));
+      const ids = await chatMessages(server);
       problems.push(`chat history holds ${requests.filter((id) => ids.has(id)).length} of ${requests.length} paid messages (or some not answered)`);
     }
   }

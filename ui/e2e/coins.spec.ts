@@ -66,12 +66,14 @@ test('2,000 coins: estimate, accept, run with progress and banner, stop mid-run,
   await dialog.getByLabel('I accept paying up to 7.8 TVO in network fees.').check();
   await expect(start).toBeEnabled();
 
-  // First run: stopped once transactions are accepted.
+  // First run: stopped once transactions are accepted. The node answers
+  // slowly meanwhile, so the stop lands while the run still has work left.
+  await devnet.fault('delay', { delayMs: 3_000, durationMs: 60_000 });
   await start.click();
   await expect(dialog.getByRole('button', { name: 'Run in background' })).toBeVisible({ timeout: 30_000 });
   await expect(dialog.getByRole('progressbar', { name: 'Consolidation progress' })).toBeVisible();
-  await expect(card).toContainText(/Round 1\/2 · /);
-  await expect(card).toContainText('2000 → ');
+  await expect(card).toContainText(/Round 1\/2 · /, { timeout: 30_000 });
+  await expect(card).toContainText('2000 → ', { timeout: 30_000 });
   await saveScreens(page, 'coins-running');
   await expectAccessible(page, 'coins running');
 
@@ -92,6 +94,7 @@ test('2,000 coins: estimate, accept, run with progress and banner, stop mid-run,
   await again.getByRole('button', { name: 'Stop' }).click();
   await expect(again.getByRole('button', { name: 'Stopping…' })).toBeDisabled();
   await expect(again.getByRole('heading', { name: 'Stopped', exact: true })).toBeVisible({ timeout: 120_000 });
+  await devnet.fault('clear');
   const stopped = (await engineState(page)).consolidateRun!;
   expect(stopped.phase).toBe('stopped');
   expect(stopped.txids.length).toBeGreaterThan(0);
