@@ -38,6 +38,11 @@ class LockedText {
   bool isExcludedFromDumps() const { return excludedFromDumps_; }
 
   bool operator==(std::string_view other) const { return view() == other; }
+  // Exact overloads: with the implicit conversions both ways, anything else
+  // would be ambiguous among the rewritten comparisons.
+  bool operator==(const LockedText& other) const { return view() == other.view(); }
+  bool operator==(const std::string& other) const { return view() == other; }
+  bool operator==(const char* other) const { return view() == other; }
 
  private:
   void release() noexcept;
