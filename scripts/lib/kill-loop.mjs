@@ -13,6 +13,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { connectBridge } from './bridge-socket.mjs';
 
 const [binDir, killsText = '20', seedText = String(Date.now() % 1_000_000)] = process.argv.slice(2);
 if (!binDir) {
@@ -90,31 +91,7 @@ async function startServer() {
     /listening on http:\/\/127\.0\.0\.1:(\d+)\//,
     { TAVRO_DEV_TOKEN: token },
   );
-  const socket = new WebSocket(`ws://127.0.0.1:${match[1]}/bridge?token=${token}`);
-  await new Promise((done, fail) => {
-    socket.onopen = done;
-    socket.onerror = () => fail(new Error('could not reach the bridge'));
-  });
-  const waiting = new Map();
-  socket.onmessage = (event) => {
-    const message = JSON.parse(event.data);
-    const pending = waiting.get(message.id);
-    if (!pending) return; // a state push
-    waiting.delete(message.id);
-    if (message.ok) pending.done(message.result);
-    else pending.fail(new Error(`${pending.cmd}: ${message.error}`));
-  };
-  socket.onclose = () => {
-    for (const pending of waiting.values()) pending.fail(new Error(`${pending.cmd}: the server went away`));
-    waiting.clear();
-  };
-  let nextId = 0;
-  const call = (cmd, args = {}) =>
-    new Promise((done, fail) => {
-      const id = ++nextId;
-      waiting.set(id, { cmd, done, fail });
-      socket.send(JSON.stringify({ id, cmd, args }));
-    });
+  const { call } = await connectBridge(match[1], token);
   const kill = async () => {
     const exited = new Promise((done) => child.once('exit', done));
     child.kill('SIGKILL');

@@ -7,6 +7,7 @@
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { join } from 'node:path';
+import { connectBridge } from './bridge-socket.mjs';
 
 const [binDir, dataDir] = process.argv.slice(2);
 if (!binDir || !dataDir) {
@@ -30,34 +31,14 @@ const port = await new Promise((done, fail) => {
 });
 
 try {
-  const socket = new WebSocket(`ws://127.0.0.1:${port}/bridge?token=${token}`);
-  await new Promise((done, fail) => {
-    socket.onopen = done;
-    socket.onerror = () => fail(new Error('could not reach the bridge'));
-  });
-  const waiting = new Map();
-  socket.onmessage = (event) => {
-    const message = JSON.parse(event.data);
-    const pending = waiting.get(message.id);
-    if (!pending) return; // a state push
-    waiting.delete(message.id);
-    if (message.ok) pending.done(message.result);
-    else pending.fail(new Error(`${pending.cmd}: ${message.error}`));
-  };
-  let nextId = 0;
-  const call = (cmd, args = {}) =>
-    new Promise((done, fail) => {
-      const id = ++nextId;
-      waiting.set(id, { cmd, done, fail });
-      socket.send(JSON.stringify({ id, cmd, args }));
-    });
-
+  const bridge = await connectBridge(port, token);
+  const call = bridge.call;
   await call('engine.init');
   const phrase = await call('engine.create');
   await call('engine.finishCreate', { password: randomBytes(16).toString('hex'), phrase, alias: 'Benchmark' });
   await call('engine.lock');
   if ((await call('engine.exists')) !== true) throw new Error('no wallet file after finishCreate');
-  socket.close();
+  bridge.close();
 } finally {
   server.kill('SIGTERM');
 }
