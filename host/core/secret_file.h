@@ -1,5 +1,5 @@
-// Saving a secret the page made (the recovery phrase's .txt) in the user's
-// downloads folder, readable by the user alone.
+// Saving a secret the page made (the recovery phrase's .txt, the encrypted
+// wallet backup) in the user's downloads folder, readable by the user alone.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -18,8 +18,9 @@ inline constexpr std::string_view kDownloadSecretFileCommand = "download_secret_
 // What the page is told when the file could not be saved.
 inline constexpr char kSecretFileSaveFailed[] = "Could not save the file.";
 
-// The phrase file is well under a kilobyte.
-inline constexpr size_t kMaxSecretFileBytes = 16 * 1024;
+// The phrase file is well under a kilobyte; a backup of many wallets holds
+// a few kilobytes each.
+inline constexpr size_t kMaxSecretFileBytes = 1024 * 1024;
 
 struct SecretFileRequest {
   std::string fileName;

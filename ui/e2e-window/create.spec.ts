@@ -2,7 +2,8 @@
 // step (phrase backup, quiz, password) and reach home showing the receive
 // address, all through WebKitGTK and the host's own bridge. On the way the
 // phrase is copied to the desktop clipboard (and taken off again by the
-// host) and saved as a file only its owner can read.
+// host) and saved as a file only its owner can read, as is the encrypted
+// backup exported from the settings.
 
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -77,4 +78,16 @@ test('create a wallet in the window and reach home with its receive address', as
   // An ordinary copy (no host service) reaches the desktop clipboard too.
   await wallet.click('Copy receive address');
   await wallet.waitFor(async () => (await clipboardText(host)) === address, 'the address on the clipboard');
+
+  // The encrypted backup is saved for its owner alone, like the phrase.
+  await wallet.click('Settings');
+  await wallet.click('Export encrypted wallet');
+  // The panel sits low in the scrolling dialog: bring its field into view.
+  const passwordField = await wallet.field('Wallet password');
+  await wallet.session.execute('arguments[0].scrollIntoView({ block: "center" });', passwordField);
+  await passwordField.type(PASSWORD);
+  await wallet.click('Export');
+  await wallet.findByText('Saved “tavro-wallet-backup.txt”. If it didn’t download, copy below:', 'p');
+  const backupFile = statSync(join(wallet.home, 'home', 'Downloads', 'tavro-wallet-backup.txt'));
+  expect(backupFile.mode & 0o777).toBe(0o600);
 });

@@ -5,7 +5,7 @@
 import { useState } from 'react';
 import { errorText, useBridge } from '../../bridge';
 import { copyText } from '../../host/clipboard';
-import { downloadTextFile } from '../../host/download';
+import { downloadSecretTextFile } from '../../host/download';
 import { Button } from '../../widgets/Button';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { PasswordField } from '../../widgets/PasswordField';
@@ -41,7 +41,7 @@ export function ExportWalletPanel() {
       setPassword('');
       setData(exported);
       try {
-        downloadTextFile(BACKUP_FILE_NAME, exported, document, BACKUP_MEDIA_TYPE);
+        await downloadSecretTextFile(BACKUP_FILE_NAME, exported, bridge, { mediaType: BACKUP_MEDIA_TYPE });
       } catch {
         // The text stays on screen for copying.
       }
