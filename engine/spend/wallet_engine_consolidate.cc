@@ -159,6 +159,18 @@ boost::asio::awaitable<void> WalletEngine::waitForMaturity() {
   auto stopped = [this] {
     return !state_.wallet || !state_.consolidateRun || state_.consolidateRun->stopRequested;
   };
+  auto readNodeDaa = [this]() -> boost::asio::awaitable<void> {
+    try {
+      sdk::GetServerInfoResponse info =
+          co_await withTimeout(serverInfoVia(state_.wallet), kServerInfoTimeout, "getServerInfo");
+      state_.nodeDaa = info.virtualDaaScore;
+    } catch (const std::exception&) {
+      // keep the last known score
+    }
+  };
+  // The round's coins are in blocks the node has now: counting from the
+  // poll's older score would end the wait before they mature.
+  co_await readNodeDaa();
   if (!state_.nodeDaa) {
     const auto total = std::min<std::chrono::milliseconds>(
         std::chrono::milliseconds(state_.userTxMaturity * 1000), kMaturityWaitLimit);
@@ -172,13 +184,7 @@ boost::asio::awaitable<void> WalletEngine::waitForMaturity() {
   const auto deadline = std::chrono::steady_clock::now() + kMaturityWaitLimit;
   for (;;) {
     if (stopped()) co_return;
-    try {
-      sdk::GetServerInfoResponse info =
-          co_await withTimeout(serverInfoVia(state_.wallet), kServerInfoTimeout, "getServerInfo");
-      state_.nodeDaa = info.virtualDaaScore;
-    } catch (const std::exception&) {
-      // keep the last known score
-    }
+    co_await readNodeDaa();
     if ((state_.nodeDaa && *state_.nodeDaa >= target) || std::chrono::steady_clock::now() >= deadline) co_return;
     co_await deps_.sleep(kMaturityCheckInterval);
   }
