@@ -156,13 +156,14 @@ ReorgOutcome ChainState::reorganize(uint32_t depth, const std::optional<sdk::Has
     outcome.conflictId = sdk::transactionId(firstBody.front());
   }
   const std::string variant = "side:" + std::to_string(++reorgs_);
+  const uint64_t sinkBlue = dag_.at(sink_).placement.blueScore;
   uint32_t tip = fork;
   do {
     uint64_t blueScore = dag_.at(tip).placement.blueScore + 1;
     tip = addBlock(makeBlock({tip}, coinbaseFor(blueScore, variant), firstBody, timestampMs), false);
     firstBody.clear();
     outcome.sideBlocks.push_back(blocks_[tip].hash);
-  } while (dag_.sink() != tip);
+  } while (dag_.at(tip).placement.blueScore <= sinkBlue);  // heavier, not a tie won by hash
   updateVirtual();
   return outcome;
 }

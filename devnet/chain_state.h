@@ -119,7 +119,8 @@ class ChainState {
   const Block& mineRound(std::vector<sdk::Transaction> coinbases, uint64_t timestampMs);
 
   // Mines a side branch from the block `depth` steps below the sink on the
-  // selected chain until it outranks the sink, so the selected chain changes.
+  // selected chain until its blue score passes the sink's, so the selected
+  // chain changes.
   // With `conflictWith`, the first side block carries a spend of that
   // accepted transaction's inputs paying their value less its fee back to the
   // first input's script (it stands for a spend the owner signed elsewhere:

@@ -262,8 +262,8 @@ std::vector<sdk::Hash32> mineScript(uint64_t seed) {
   dag.round(3);
   auto coin = dag.fund(kCoin);
   sdk::Hash32 sent = dag.send(coin);
-  for (int i = 0; i < 3; ++i) dag.round(3);
-  dag.reorg(2, sent);
+  for (int i = 0; i < 3; ++i) dag.round(3);  // the first accepts the spend
+  dag.reorg(3, sent);
   dag.round(3);
   std::vector<sdk::Hash32> hashes;
   for (const auto& block : dag.chain().blocks()) hashes.push_back(block.hash);
