@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <set>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -255,6 +257,54 @@ TEST(BlockDag, RefusedReorganisationsNameTheirReasonAndChangeNothing) {
   }
   EXPECT_EQ(dag.chain().sink().hash, sink);
   EXPECT_EQ(dag.chain().blocks().size(), blocks);
+}
+
+sdk::Tavi sumOfCoins(const UtxoIndex& utxos) {
+  sdk::Tavi sum = 0;
+  utxos.forEach([&](const sdk::UtxoEntry& coin) { sum += coin.amount; });
+  return sum;
+}
+
+// Rounds, sends and reorganisations in a seeded mix: the state kept step by
+// step matches a replay of the same blocks, and no coin is counted twice.
+TEST(BlockDag, ManyReorganisationsKeepTheStateEqualToAReplay) {
+  DagChain dag;
+  ChainState replayed(DagChain::params(1));
+  size_t replayedBlocks = 1;
+  std::mt19937_64 draw(42);
+  dag.round(3);
+  std::vector<sdk::UtxoEntry> wallet;
+  for (int i = 0; i < 4; ++i) wallet.push_back(dag.fund(kCoin));
+  for (int step = 0; step < 40; ++step) {
+    const uint64_t pick = draw() % 4;
+    if (pick == 0 && !wallet.empty()) {
+      auto coin = wallet.back();
+      wallet.pop_back();
+      if (dag.chain().utxos().find(coin.outpoint)) dag.send(coin);
+    } else if (pick == 1) {
+      auto chain = dag.chain().dag().selectedChain(dag.chain().dag().sink());
+      dag.reorg(static_cast<uint32_t>(1 + draw() % std::min<size_t>(3, chain.size() - 1)));
+    } else {
+      dag.round(1 + static_cast<uint32_t>(draw() % 3));
+    }
+    const ChainState& chain = dag.chain();
+    ASSERT_EQ(sumOfCoins(chain.utxos()), chain.totalIssued() - chain.totalBurned()) << "step " << step;
+  }
+  for (; replayedBlocks < dag.chain().blocks().size(); ++replayedBlocks) {
+    replayed.applyBlock(dag.chain().blocks()[replayedBlocks]);
+  }
+  EXPECT_EQ(replayed.sink().hash, dag.chain().sink().hash);
+  EXPECT_EQ(replayed.totalIssued(), dag.chain().totalIssued());
+  EXPECT_EQ(replayed.totalBurned(), dag.chain().totalBurned());
+  std::vector<sdk::UtxoEntry> kept, fresh;
+  dag.chain().utxos().forEach([&](const sdk::UtxoEntry& coin) { kept.push_back(coin); });
+  replayed.utxos().forEach([&](const sdk::UtxoEntry& coin) { fresh.push_back(coin); });
+  auto byOutpoint = [](const sdk::UtxoEntry& a, const sdk::UtxoEntry& b) {
+    return std::tie(a.outpoint.transactionId, a.outpoint.index) < std::tie(b.outpoint.transactionId, b.outpoint.index);
+  };
+  std::sort(kept.begin(), kept.end(), byOutpoint);
+  std::sort(fresh.begin(), fresh.end(), byOutpoint);
+  EXPECT_EQ(kept, fresh);
 }
 
 std::vector<sdk::Hash32> mineScript(uint64_t seed) {
