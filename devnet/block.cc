@@ -13,6 +13,12 @@ sdk::Hash32 computeBlockHash(const Block& block) {
   enc::putU64(header, block.blueScore);
   enc::putU64(header, block.timestampMs);
   enc::putU64(header, block.nonce);
+  // Header lengths differ by 8 + 32 * n bytes, never a multiple of 32, so a
+  // block with merged parents cannot share its header with one without.
+  if (!block.mergedParents.empty()) {
+    enc::putU64(header, block.mergedParents.size());
+    for (const sdk::Hash32& parent : block.mergedParents) enc::putRaw(header, parent);
+  }
   enc::putU64(header, block.txIds.size());
   sdk::Blake2b256 hasher(enc::textBytes("BlockHash"));
   hasher.update(header);

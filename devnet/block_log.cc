@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint8_t kBlockRecord = 1;
 constexpr uint8_t kIpfsRecord = 2;
+constexpr uint8_t kMergingBlockRecord = 3;
 constexpr size_t kRecordHeader = 8;
 
 uint32_t crcOf(std::span<const uint8_t> data) {
@@ -28,10 +29,14 @@ uint32_t readU32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-Block decodeBlock(sdk::rpc::Reader& r) {
+Block decodeBlock(sdk::rpc::Reader& r, bool merging) {
   Block block;
   block.hash = r.hash();
   block.selectedParent = r.hash();
+  if (merging) {
+    size_t count = r.count(32);
+    for (size_t i = 0; i < count; ++i) block.mergedParents.push_back(r.hash());
+  }
   block.daaScore = r.u64();
   block.blueScore = r.u64();
   block.timestampMs = r.u64();
@@ -72,8 +77,8 @@ BlockLog::Contents BlockLog::readAll() {
     if (crcOf(body) != crc) break;
     try {
       sdk::rpc::Reader r(body.subspan(1));
-      if (body[0] == kBlockRecord) {
-        contents.blocks.push_back(decodeBlock(r));
+      if (body[0] == kBlockRecord || body[0] == kMergingBlockRecord) {
+        contents.blocks.push_back(decodeBlock(r, body[0] == kMergingBlockRecord));
       } else if (body[0] == kIpfsRecord) {
         contents.ipfsObjects.push_back(r.string());
       } else {
@@ -94,9 +99,13 @@ BlockLog::Contents BlockLog::readAll() {
 
 void BlockLog::appendBlock(const Block& block) {
   sdk::rpc::Writer w;
-  w.u8(kBlockRecord);
+  w.u8(block.mergedParents.empty() ? kBlockRecord : kMergingBlockRecord);
   w.hash(block.hash);
   w.hash(block.selectedParent);
+  if (!block.mergedParents.empty()) {
+    w.u32(static_cast<uint32_t>(block.mergedParents.size()));
+    for (const auto& parent : block.mergedParents) w.hash(parent);
+  }
   w.u64(block.daaScore);
   w.u64(block.blueScore);
   w.u64(block.timestampMs);

@@ -6,6 +6,9 @@
 //                      u32 count of transactions, each a u32-length byte
 //                      string in the transaction serialisation
 //   2 (IPFS content):  the content as a u32-length byte string
+//   3 (merging block): as 1, with a u32 count of merged parents and their
+//                      hashes [32] each after the selected parent; a block
+//                      with a single parent is always written as kind 1
 // All integers little-endian. A record cut short by a crash, or one whose
 // checksum fails, ends the log: it and everything after it are dropped.
 #pragma once
@@ -23,7 +26,7 @@ namespace tavro::devnet {
 class BlockLog {
  public:
   struct Contents {
-    std::vector<Block> blocks;           // in chain order, ids and hashes filled
+    std::vector<Block> blocks;           // in the order added, ids and hashes filled
     std::vector<std::string> ipfsObjects;
     uint64_t droppedBytes = 0;           // torn or damaged tail that was cut off
   };

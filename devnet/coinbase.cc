@@ -7,6 +7,7 @@ namespace tavro::devnet {
 
 std::string coinbaseExtraData(const CoinbaseTags& tags) {
   std::string text = "/tavro-devnet";
+  if (!tags.variant.empty()) text += "/" + tags.variant;
   if (!tags.escrowKeyHex.empty()) text += "/escrow:" + tags.escrowKeyHex;
   if (!tags.modelIdsHex.empty()) {
     text += "/ai:cap:";

@@ -4,6 +4,9 @@
 //   script · extra data
 // and the extra data, from byte 19 + script length, carries the paying
 // miner's tags as text: "/tavro-devnet/escrow:{key hex}/ai:cap:{id,id,...}".
+// Blocks mined beside each other, or on a side branch, add a variant
+// ("/lane:2", "/side:7") after "/tavro-devnet" so that their coinbases,
+// paying the same payee at the same blue score, stay distinct transactions.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@ namespace tavro::devnet {
 inline constexpr sdk::SubnetworkId kCoinbaseSubnetworkId{0x01};
 
 struct CoinbaseTags {
+  std::string variant;                    // e.g. "lane:2"; empty for an ordinary block
   std::string escrowKeyHex;               // 64 hex; empty: no escrow tag
   std::vector<std::string> modelIdsHex;   // 64 hex each; empty: no capability tag
 };

@@ -255,6 +255,7 @@ std::optional<json> blockJson(const ExplorerContext& ctx, const sdk::Hash32& has
   if (!block) return std::nullopt;
   json parents = json::array();
   if (!block->isGenesis()) parents.push_back(sdk::toHex(block->selectedParent));
+  for (const auto& parent : block->mergedParents) parents.push_back(sdk::toHex(parent));
   json txIds = json::array();
   for (const auto& id : block->txIds) txIds.push_back(sdk::toHex(id));
   return json{{"hash", sdk::toHex(block->hash)},

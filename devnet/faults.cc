@@ -10,7 +10,7 @@
 namespace tavro::devnet {
 namespace {
 
-constexpr std::array<std::pair<FaultMode, std::string_view>, 7> kNames{{
+constexpr std::array<std::pair<FaultMode, std::string_view>, 8> kNames{{
     {FaultMode::Drop, "drop"},
     {FaultMode::Delay, "delay"},
     {FaultMode::Stall, "stall"},
@@ -18,6 +18,7 @@ constexpr std::array<std::pair<FaultMode, std::string_view>, 7> kNames{{
     {FaultMode::Malformed, "malformed"},
     {FaultMode::Http503, "http503"},
     {FaultMode::HttpGarbage, "http-garbage"},
+    {FaultMode::Reorg, "reorg"},
 }};
 
 std::chrono::milliseconds millisMember(const nlohmann::json& body, const char* name,
@@ -41,7 +42,7 @@ std::string_view faultModeName(FaultMode mode) {
 
 std::optional<FaultRequest> parseFaultRequest(const nlohmann::json& body) {
   if (!body.is_object() || !body.contains("mode") || !body["mode"].is_string()) {
-    throw Error("mode is required: drop, delay, stall, reject, malformed, http503, http-garbage or clear");
+    throw Error("mode is required: drop, delay, stall, reject, malformed, http503, http-garbage, reorg or clear");
   }
   std::string mode = body["mode"].get<std::string>();
   if (mode == "clear") return std::nullopt;
@@ -51,6 +52,9 @@ std::optional<FaultRequest> parseFaultRequest(const nlohmann::json& body) {
   request.mode = it->first;
   request.duration = millisMember(body, "durationMs", 10'000);
   request.delay = millisMember(body, "delayMs", 2'000);
+  if (request.mode == FaultMode::Reorg && request.delay.count() < 100) {
+    throw Error("delayMs must be at least 100 for reorg");
+  }
   if (request.mode == FaultMode::Reject) {
     if (!body.contains("text") || !body["text"].is_string() || body["text"].get<std::string>().empty()) {
       throw Error("reject needs a non-empty text");
@@ -72,6 +76,11 @@ bool FaultState::isActive(FaultMode mode, Clock::time_point now) const {
 std::chrono::milliseconds FaultState::rpcDelay(Clock::time_point now) const {
   if (!isActive(FaultMode::Delay, now)) return std::chrono::milliseconds(0);
   return active_.at(FaultMode::Delay).second.delay;
+}
+
+std::optional<std::chrono::milliseconds> FaultState::reorgInterval(Clock::time_point now) const {
+  if (!isActive(FaultMode::Reorg, now)) return std::nullopt;
+  return active_.at(FaultMode::Reorg).second.delay;
 }
 
 std::optional<std::string> FaultState::rejectText(Clock::time_point now) const {

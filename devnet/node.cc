@@ -38,7 +38,9 @@ Node::Node(boost::asio::io_context& io, DevnetOptions options)
       options_(std::move(options)),
       chain_(chainParams(options_)),
       miners_(options_.miners, options_.seed, chain_.params().networkId),
-      blockTimer_(io) {
+      blockTimer_(io),
+      reorgTimer_(io),
+      reorgDepths_(options_.seed) {
   if (!options_.mineTo.empty()) {
     if (!sdk::Address::validate(options_.mineTo) ||
         sdk::Address(options_.mineTo).prefix() != chain_.params().addressPrefix) {
@@ -50,7 +52,7 @@ Node::Node(boost::asio::io_context& io, DevnetOptions options)
   sdk::Hash32 secret = sdk::sha256(material);
   defaultPayee_ = sdk::payToPublicKeyScript(sdk::PrivateKey(std::span<const uint8_t, 32>(secret)).xOnlyPublicKey());
 
-  chain_.addBlockListener([this](const Block& block, const UtxoChanges&) { onBlock(block); });
+  chain_.addBlockListener([this](const Block& block) { onBlock(block); });
   if (options_.dataDir) {
     log_ = std::make_unique<BlockLog>(*options_.dataDir);
     replay();
@@ -96,6 +98,7 @@ void Node::stop() {
   if (stopped_) return;
   stopped_ = true;
   blockTimer_.cancel();
+  reorgTimer_.cancel();
   for (auto& timer : answerTimers_) timer->cancel();
   answerTimers_.clear();
   if (rpc_) rpc_->stop();
@@ -118,11 +121,41 @@ sdk::ScriptPublicKey Node::payeeFor(const MinerIdentity* miner) const {
   return defaultPayee_;
 }
 
-const Block& Node::mineOne() {
-  uint64_t blueScore = chain_.sink().blueScore + 1;
+void Node::armReorgTimer() {
+  auto interval = faults_.reorgInterval(Clock::now());
+  if (!interval || stopped_) return;
+  reorgTimer_.expires_after(*interval);
+  reorgTimer_.async_wait([this](boost::system::error_code ec) {
+    if (ec || stopped_ || !faults_.reorgInterval(Clock::now())) return;
+    uint32_t depth = 1 + static_cast<uint32_t>(reorgDepths_() % 3);
+    uint32_t chainLength = static_cast<uint32_t>(chain_.dag().selectedChain(chain_.dag().sink()).size()) - 1;
+    if (chainLength > 0) reorganize(std::min(depth, chainLength), std::nullopt);
+    armReorgTimer();
+  });
+}
+
+sdk::Transaction Node::coinbaseFor(uint64_t blueScore, const std::string& variant) const {
   const MinerIdentity* miner = miners_.minerForBlock(blueScore);
   CoinbaseTags tags = miner ? miner->tags() : CoinbaseTags{};
-  return chain_.mineBlock(makeCoinbase(blueScore, kBlockRewardTavi, payeeFor(miner), tags), nowMs());
+  tags.variant = variant;
+  return makeCoinbase(blueScore, kBlockRewardTavi, payeeFor(miner), tags);
+}
+
+const Block& Node::mineOne() {
+  uint64_t blueScore = chain_.nextBlueScore();
+  std::vector<sdk::Transaction> coinbases;
+  for (uint32_t lane = 0; lane < options_.parallel; ++lane) {
+    // Each lane pays the miner due at its own offset, so rewards spread.
+    coinbases.push_back(lane == 0 ? coinbaseFor(blueScore, "")
+                                  : coinbaseFor(blueScore + lane, "lane:" + std::to_string(lane + 1)));
+  }
+  return chain_.mineRound(std::move(coinbases), nowMs());
+}
+
+ReorgOutcome Node::reorganize(uint32_t depth, const std::optional<sdk::Hash32>& conflictWith) {
+  return chain_.reorganize(
+      depth, conflictWith,
+      [this](uint64_t blueScore, const std::string& variant) { return coinbaseFor(blueScore, variant); }, nowMs());
 }
 
 FundResult Node::fund(const FundRequest& request) {
@@ -135,7 +168,7 @@ FundResult Node::fund(const FundRequest& request) {
     throw Error("count must be 1 to " + std::to_string(kMaxFundCount));
   }
   sdk::ScriptPublicKey script = sdk::payToAddressScript(request.address);
-  uint64_t blueScore = chain_.sink().blueScore + 1;
+  uint64_t blueScore = chain_.nextBlueScore();
   std::vector<sdk::Transaction> funding;
   for (uint32_t done = 0, chunk = 0; done < request.count; ++chunk) {
     uint32_t n = std::min(kFundOutputsPerTx, request.count - done);
@@ -147,10 +180,7 @@ FundResult Node::fund(const FundRequest& request) {
     funding.push_back(std::move(tx));
     done += n;
   }
-  const MinerIdentity* miner = miners_.minerForBlock(blueScore);
-  CoinbaseTags tags = miner ? miner->tags() : CoinbaseTags{};
-  const Block& block =
-      chain_.mineBlock(makeCoinbase(blueScore, kBlockRewardTavi, payeeFor(miner), tags), nowMs(), std::move(funding));
+  const Block& block = chain_.mineBlock(coinbaseFor(blueScore, ""), nowMs(), std::move(funding));
   FundResult result{block.hash, block.daaScore, {}};
   auto fundingCount = static_cast<std::ptrdiff_t>((request.count + kFundOutputsPerTx - 1) / kFundOutputsPerTx);
   result.transactionIds.assign(block.txIds.end() - fundingCount, block.txIds.end());
@@ -174,6 +204,11 @@ void Node::scheduleAnswer(MinerPool::Job job) {
 }
 
 void Node::publishAnswer(const MinerPool::Job& job) {
+  // A request whose block left the selected chain waits to be merged again.
+  if (!chain_.findTransaction(job.request.id)) {
+    scheduleAnswer(job);
+    return;
+  }
   if (!chain_.utxos().find(sdk::Outpoint{job.request.id, 1})) return;  // already answered
   MinerPool::Answer answer;
   std::optional<std::string> scripted;
@@ -200,6 +235,7 @@ void Node::applyFault(const std::optional<FaultRequest>& request) {
   }
   faults_.set(*request, Clock::now());
   if (request->mode == FaultMode::Drop) rpc_->dropConnections();
+  if (request->mode == FaultMode::Reorg) armReorgTimer();
 }
 
 void Node::scriptNextAnswer(std::string text) { scriptedAnswers_.push_back(std::move(text)); }
@@ -221,6 +257,8 @@ nlohmann::json Node::status() const {
           {"virtualDaaScore", chain_.virtualDaaScore()},
           {"blockCount", chain_.blocks().size()},
           {"sink", sdk::toHex(chain_.sink().hash)},
+          {"tipCount", chain_.dag().tips().size()},
+          {"parallel", options_.parallel},
           {"mempoolSize", chain_.mempoolSize()},
           {"utxoCount", chain_.utxos().size()},
           {"rpcConnections", rpc_->connectionCount()},

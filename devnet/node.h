@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,10 @@ class Node {
   uint16_t httpPort() const { return http_->port(); }
 
   // Admin operations (/devnet/...).
+  // Mines one round: --parallel blocks on the same tips. Returns the sink.
   const Block& mineOne();
+  // See ChainState::reorganize().
+  ReorgOutcome reorganize(uint32_t depth, const std::optional<sdk::Hash32>& conflictWith);
   FundResult fund(const FundRequest& request);
   void applyFault(const std::optional<FaultRequest>& request);  // nothing: clear all
   // The text of the next answer a miner publishes, in place of the one it
@@ -82,6 +86,8 @@ class Node {
   void scheduleAnswer(MinerPool::Job job);
   void publishAnswer(const MinerPool::Job& job);
   void armBlockTimer();
+  void armReorgTimer();
+  sdk::Transaction coinbaseFor(uint64_t blueScore, const std::string& variant) const;
   sdk::ScriptPublicKey payeeFor(const MinerIdentity* miner) const;
 
   boost::asio::io_context& io_;
@@ -96,6 +102,8 @@ class Node {
   std::unique_ptr<RpcService> rpc_;
   std::unique_ptr<HttpServer> http_;
   boost::asio::steady_timer blockTimer_;
+  boost::asio::steady_timer reorgTimer_;
+  std::mt19937_64 reorgDepths_;  // seeded: a soak's reorganisations repeat
   std::vector<std::shared_ptr<boost::asio::steady_timer>> answerTimers_;
   std::deque<std::string> scriptedAnswers_;
   bool replaying_ = false;

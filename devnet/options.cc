@@ -22,7 +22,7 @@ uint64_t parseUnsigned(std::string_view flag, std::string_view text, uint64_t ma
 
 std::string usageText() {
   return "usage: tavro-devnet [--rpc-port 23610] [--http-port 8080] [--block-ms 1000]\n"
-         "                    [--daa-per-block 1] [--miners 6] [--mine-to ADDRESS] [--seed N]\n"
+         "                    [--daa-per-block 1] [--parallel 1] [--miners 6] [--mine-to ADDRESS] [--seed N]\n"
          "                    [--data-dir DIR] [--user-tx-maturity 0] [--announce-network ID]";
 }
 
@@ -44,6 +44,9 @@ DevnetOptions parseCommandLine(std::span<const std::string_view> args) {
     } else if (flag == "--daa-per-block") {
       options.daaPerBlock = parseUnsigned(flag, value, 1'000'000);
       if (options.daaPerBlock == 0) throw Error("--daa-per-block must be at least 1");
+    } else if (flag == "--parallel") {
+      options.parallel = static_cast<uint32_t>(parseUnsigned(flag, value, 16));
+      if (options.parallel == 0) throw Error("--parallel must be at least 1");
     } else if (flag == "--miners") {
       options.miners = static_cast<uint32_t>(parseUnsigned(flag, value, 128));
     } else if (flag == "--mine-to") {

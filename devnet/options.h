@@ -16,6 +16,7 @@ struct DevnetOptions {
   uint32_t blockMs = 1000;    // one block per interval; 0: mine only on request
   uint64_t daaPerBlock = 1;   // virtual DAA score added by every block
   uint32_t miners = 6;        // simulated AI miners
+  uint32_t parallel = 1;      // blocks mined beside each other per interval, on the same tips
   std::string mineTo;         // when set, every coinbase pays this address
   uint64_t seed = 1;          // makes miner keys, answers and timings repeatable
   std::optional<std::filesystem::path> dataDir;  // none: chain kept in memory

@@ -45,7 +45,9 @@ sdk::RpcBlock toRpcBlock(const Block& block, bool includeTransactions) {
   out.header.blueScore = block.blueScore;
   out.verboseData.hash = block.hash;
   if (!block.isGenesis()) {
-    out.header.parentsByLevel.push_back({block.selectedParent});
+    std::vector<sdk::Hash32> parents{block.selectedParent};
+    parents.insert(parents.end(), block.mergedParents.begin(), block.mergedParents.end());
+    out.header.parentsByLevel.push_back(std::move(parents));
     out.verboseData.selectedParentHash = block.selectedParent;
   }
   if (includeTransactions) out.transactions = block.transactions;
@@ -63,7 +65,8 @@ RpcService::RpcService(asio::any_io_executor executor, uint16_t port, ChainState
                 return handle(std::move(session), std::move(request));
               }) {
   server_.onSessionClosed([this](RpcSession& session) { subscriptions_.erase(session.id()); });
-  chain_.addBlockListener([this](const Block& block, const UtxoChanges& changes) { notify(block, changes); });
+  chain_.addVirtualListener(
+      [this](const UtxoChanges& changes, uint64_t virtualDaaScore) { notify(changes, virtualDaaScore); });
 }
 
 void RpcService::start() { server_.start(); }
@@ -137,7 +140,7 @@ asio::awaitable<std::optional<sdk::Bytes>> RpcService::dispatch(RpcSession& sess
         GetBlockDagInfoResponse response;
         response.networkId = announcedNetwork();
         response.blockCount = response.headerCount = chain_.blocks().size();
-        response.tipHashes = response.virtualParentHashes = {chain_.sink().hash};
+        response.tipHashes = response.virtualParentHashes = chain_.tipHashes();
         response.pruningPointHash = chain_.blocks().front().hash;
         response.virtualDaaScore = chain_.virtualDaaScore();
         response.sink = chain_.sink().hash;
@@ -208,7 +211,7 @@ asio::awaitable<std::optional<sdk::Bytes>> RpcService::dispatch(RpcSession& sess
   throw Error("unknown method " + rpcMethodName(static_cast<uint8_t>(request.method)));
 }
 
-void RpcService::notify(const Block& block, const UtxoChanges& changes) {
+void RpcService::notify(const UtxoChanges& changes, uint64_t virtualDaaScore) {
   if (subscriptions_.empty()) return;
   struct AddressChanges {
     std::vector<const sdk::UtxoEntry*> added;
@@ -218,7 +221,7 @@ void RpcService::notify(const Block& block, const UtxoChanges& changes) {
   for (const auto& entry : changes.added) byAddress[entry.address].added.push_back(&entry);
   for (const auto& entry : changes.removed) byAddress[entry.address].removed.push_back(entry.outpoint);
 
-  sdk::Bytes daaFrame = sdk::encodeNotificationFrame(sdk::VirtualDaaScoreChangedNotification{block.daaScore});
+  sdk::Bytes daaFrame = sdk::encodeNotificationFrame(sdk::VirtualDaaScoreChangedNotification{virtualDaaScore});
   for (const auto& session : server_.sessions()) {
     auto it = subscriptions_.find(session->id());
     if (it == subscriptions_.end()) continue;

@@ -1,6 +1,7 @@
 // The node's WebSocket RPC: answers every request of sdk/rpc/messages.h from
 // the chain state, keeps each connection's subscriptions, sends UTXO and
-// DAA-score notifications after every block, and applies the RPC faults.
+// DAA-score notifications after every change of the virtual (a new sink or
+// a reorganisation), and applies the RPC faults.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -17,8 +18,9 @@
 
 namespace tavro::devnet {
 
-// One block as the RPC describes it: level-0 parents (the selected parent),
-// verbose data, and the transactions when asked for.
+// One block as the RPC describes it: level-0 parents (the selected parent
+// first, then the merged ones), verbose data, and the transactions when
+// asked for.
 sdk::RpcBlock toRpcBlock(const Block& block, bool includeTransactions);
 
 class RpcService {
@@ -53,7 +55,7 @@ class RpcService {
                                                            sdk::rpc::RpcRequest request);
   boost::asio::awaitable<std::optional<sdk::Bytes>> dispatch(sdk::rpc::RpcSession& session,
                                                              const sdk::rpc::RpcRequest& request);
-  void notify(const Block& block, const UtxoChanges& changes);
+  void notify(const UtxoChanges& changes, uint64_t virtualDaaScore);
 
   // Address texts in their canonical form; throws on text that is not a
   // devnet address.

@@ -63,6 +63,12 @@ sdk::Tavi UtxoIndex::balance(std::string_view owner) const {
   return coins ? coins->total : 0;
 }
 
+void UtxoIndex::forEach(const std::function<void(const sdk::UtxoEntry&)>& visit) const {
+  for (const auto& [owner, coins] : byOwner_) {
+    for (const auto& [outpoint, entry] : coins.coins) visit(entry);
+  }
+}
+
 size_t UtxoIndex::countOf(std::string_view owner) const {
   const OwnerCoins* coins = coinsOf(owner);
   return coins ? coins->coins.size() : 0;

@@ -4,6 +4,7 @@
 // address's coins costs only that address's coins.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ class UtxoIndex {
   size_t countOf(std::string_view owner) const;
 
   size_t size() const { return owners_.size(); }
+
+  // Calls `visit` with every coin, in no particular order.
+  void forEach(const std::function<void(const sdk::UtxoEntry&)>& visit) const;
 
  private:
   struct OwnerCoins {

@@ -120,7 +120,7 @@ HttpResponse adminRoute(Node& node, const HttpRequest& request, const Target& ta
     if (request.method != "GET") return errorResponse(405, "use GET");
     return jsonResponse(node.status());
   }
-  if (action != "fund" && action != "mine" && action != "fault" && action != "next-answer") {
+  if (action != "fund" && action != "mine" && action != "fault" && action != "next-answer" && action != "reorg") {
     return errorResponse(404, "not found");
   }
   if (request.method != "POST") return errorResponse(405, "use POST");
@@ -146,6 +146,25 @@ HttpResponse adminRoute(Node& node, const HttpRequest& request, const Target& ta
       for (uint64_t i = 0; i < blocks; ++i) node.mineOne();
       return jsonResponse({{"virtualDaaScore", node.chain().virtualDaaScore()},
                            {"sink", sdk::toHex(node.chain().sink().hash)}});
+    }
+    if (action == "reorg") {
+      if (!body.contains("depth")) throw Error("depth is required");
+      const auto depth = static_cast<uint32_t>(unsignedMember(body, "depth", 0, 100'000));
+      std::optional<sdk::Hash32> conflictWith;
+      if (body.contains("withConflict")) {
+        const json& id = body["withConflict"];
+        conflictWith = id.is_string() ? parseHash(id.get<std::string>()) : std::nullopt;
+        if (!conflictWith) throw Error("withConflict must be a transaction id of 64 hexadecimal characters");
+      }
+      ReorgOutcome outcome = node.reorganize(depth, conflictWith);
+      json side = json::array();
+      for (const auto& hash : outcome.sideBlocks) side.push_back(sdk::toHex(hash));
+      json reply{{"fork", sdk::toHex(outcome.fork)},
+                 {"sideBlocks", side},
+                 {"sink", sdk::toHex(node.chain().sink().hash)},
+                 {"virtualDaaScore", node.chain().virtualDaaScore()}};
+      if (outcome.conflictId) reply["conflictTransactionId"] = sdk::toHex(*outcome.conflictId);
+      return jsonResponse(reply);
     }
     if (action == "next-answer") {
       if (!body.contains("text") || !body["text"].is_string()) throw Error("text is required");

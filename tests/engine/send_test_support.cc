@@ -119,6 +119,12 @@ void DevnetWallet::fund(uint32_t count, sdk::Tavi amount, bool coinbase) {
 
 void DevnetWallet::mine(uint32_t blocks) { post(devnet_->httpPort(), "/devnet/mine", {{"blocks", blocks}}); }
 
+nlohmann::json DevnetWallet::reorg(uint32_t depth, const std::optional<std::string>& conflictWith) {
+  nlohmann::json body{{"depth", depth}};
+  if (conflictWith) body["withConflict"] = *conflictWith;
+  return post(devnet_->httpPort(), "/devnet/reorg", body).json();
+}
+
 void DevnetWallet::fault(const nlohmann::json& request) { post(devnet_->httpPort(), "/devnet/fault", request); }
 
 std::vector<CoinRecord> DevnetWallet::coins() { return run(utxosOf(engine_->state().wallet, address_)); }

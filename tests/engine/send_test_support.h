@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ class DevnetWallet {
   // POST /devnet/fund of `count` coins of `amount` to the wallet's address.
   void fund(uint32_t count, sdk::Tavi amount, bool coinbase = false);
   void mine(uint32_t blocks);
+  // POST /devnet/reorg: a heavier side branch from `depth` blocks back,
+  // carrying a conflicting spend of `conflictWith` when given; the answer.
+  nlohmann::json reorg(uint32_t depth, const std::optional<std::string>& conflictWith = std::nullopt);
   // POST /devnet/fault with `request` ({"mode": "clear"} ends every fault).
   void fault(const nlohmann::json& request);
   // The wallet's coins as the node lists them, immature ones included.
