@@ -13,6 +13,22 @@ import { AmountError, corvaToTavi, formatTavi } from './amount';
 /** The prefixes of the Tavro networks; any other scheme is not ours. */
 export const NETWORK_PREFIXES = ['tavro', 'tavrotest', 'tavrosim', 'tavrodev'] as const;
 
+const PREFIX_OF_NETWORK: Record<string, string> = {
+  mainnet: 'tavro',
+  'testnet-10': 'tavrotest',
+  simnet: 'tavrosim',
+  devnet: 'tavrodev',
+};
+
+/** The active network's address prefix: that of the wallet's own receive
+ *  address when one is open, else the one of the network id ("tavro" when
+ *  neither says). */
+export function activeNetworkPrefix(receiveAddress: string | null, networkId: string): string {
+  const colon = receiveAddress?.indexOf(':') ?? -1;
+  if (receiveAddress && colon > 0) return receiveAddress.slice(0, colon);
+  return PREFIX_OF_NETWORK[networkId] ?? 'tavro';
+}
+
 /** Longer texts are refused before they are read (a QR code holds < 3 KB). */
 export const MAX_REQUEST_CHARS = 4_096;
 
