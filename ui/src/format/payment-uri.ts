@@ -65,8 +65,15 @@ export function paymentUri(request: PaymentRequest): string {
 }
 
 const PAYLOAD = /^[a-z0-9]+$/u;
-// C0 and C1 controls, and DEL: a message is one line of plain text.
-const CONTROL = /[\u0000-\u001f\u007f-\u009f]/u;
+/** Whether `text` holds a C0 or C1 control or DEL: a request's message is
+ *  one line of plain text. */
+export function hasControlCharacters(text: string): boolean {
+  for (let i = 0; i < text.length; i += 1) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0x20 || (unit >= 0x7f && unit <= 0x9f)) return true;
+  }
+  return false;
+}
 
 function fail(error: string): ParsedRequest {
   return { ok: false, error };
@@ -94,7 +101,7 @@ function readMessage(raw: string): { text: string } | { error: string } {
   } catch {
     return { error: 'The message in this request is not valid percent-encoded UTF-8.' };
   }
-  if (CONTROL.test(text)) return { error: 'The message in this request holds control characters.' };
+  if (hasControlCharacters(text)) return { error: 'The message in this request holds control characters.' };
   return { text };
 }
 

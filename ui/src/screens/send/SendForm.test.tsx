@@ -200,4 +200,22 @@ describe('send screen', () => {
     await screen.findByText('Amount exceeds your spendable balance.');
     await waitFor(() => expect(screen.getByRole('button', { name: 'Estimate fee' })).toHaveProperty('disabled', false));
   });
+
+  it('fills the form from a pasted payment request, and the note follows to the summary', async () => {
+    const { engine } = open({}, { ...funded, receiveAddress: 'tavrodev:qqmine' });
+    type('Destination address', `tavrotest:qqdestination?amount=2`);
+    expect(screen.getByText('This request is for another network (tavrotest:); this wallet is on tavrodev:.')).toBeTruthy();
+    type('Destination address', `${DEST}?amount=12.5&message=Invoice%20%E2%84%96%2042`);
+    expect((screen.getByLabelText('Destination address') as HTMLInputElement).value).toBe(DEST);
+    expect((screen.getByLabelText('Amount (TVO)') as HTMLInputElement).value).toBe('12.5');
+    expect(screen.getByText('Invoice № 42')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Estimate fee' }));
+    await screen.findByRole('button', { name: 'Confirm & send' });
+    expect(screen.getByText('Note').nextElementSibling?.textContent).toBe('Invoice № 42');
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    // Typing another destination drops the request's note.
+    type('Destination address', 'tavrodev:qqsomeoneelse');
+    expect(screen.queryByText('Invoice № 42')).toBeNull();
+    expect(engine.calls.some((c) => c.cmd === 'engine.send')).toBe(false);
+  });
 });

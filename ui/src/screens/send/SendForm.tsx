@@ -3,6 +3,7 @@
 
 import { useMemo, useRef, useState } from 'react';
 import { INITIAL_ENGINE_STATE, useBridge, useEngineState } from '../../bridge';
+import { activeNetworkPrefix } from '../../format/payment-uri';
 import { taviOf } from '../../format/tavi-text';
 import { OverlayFrame } from '../../widgets/OverlayFrame';
 import { confirmSend, estimateFee, type SendFields } from './send-flow';
@@ -27,6 +28,7 @@ export function SendForm({ onClose }: { onClose: () => void }) {
   const [estimate, setEstimate] = useState<FeeEstimate | null>(null);
   const [sentTxids, setSentTxids] = useState<string[]>([]);
   const [priorityFeeConfirmed, setPriorityFeeConfirmed] = useState(false);
+  const [note, setNote] = useState<string | null>(null);
   // One action at a time, whatever the clicks: a second press while the first
   // is still checking or sending does nothing.
   const acting = useRef(false);
@@ -87,6 +89,7 @@ export function SendForm({ onClose }: { onClose: () => void }) {
     view = (
       <SendSummary
         pending={pendingSend}
+        note={note}
         estimate={estimate}
         sending={step === 'sending'}
         error={error}
@@ -105,6 +108,9 @@ export function SendForm({ onClose }: { onClose: () => void }) {
         synced={state.synced}
         matureTavi={taviOf(state.balance.mature)}
         addressPrefix={state.addressPrefix}
+        networkPrefix={activeNetworkPrefix(state.receiveAddress, state.networkId)}
+        note={note}
+        onNote={setNote}
         estimating={estimating}
         error={error}
         onError={setError}
