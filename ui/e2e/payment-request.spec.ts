@@ -1,7 +1,7 @@
 import type { Page } from '@playwright/test';
 import jsQR from 'jsqr';
 import { createWalletAndOpenHome, expect, expectAccessible, fundAndWait, openApp, saveScreens, test } from './support';
-import { decodeShownQr, openOverlay, TVO, waitForMature, walletOnOwnServer } from './send-support';
+import { decodeShownQr, openOverlay, TVO, unlockToHome, waitForMature, walletOnOwnServer } from './send-support';
 
 // A payment request from one wallet paid by another against the real engine
 // and devnet: asked for on Receive, its QR code read from a screenshot,
@@ -53,7 +53,7 @@ test('request 2.5 TVO with a message, read its QR code from a screenshot on anot
   await page.keyboard.press('Tab');
   await page.keyboard.type('Table & chairs, № 7');
   const uri = `${payee.receiveAddress}?amount=2.5&message=Table%20%26%20chairs%2C%20%E2%84%96%207`;
-  await expect(receive.getByLabel('Payment request')).toHaveText(uri);
+  await expect(receive.getByLabel('Payment request', { exact: true })).toHaveText(uri);
   const qr = receive.getByRole('img', { name: /^QR code of the payment request / });
   await expect.poll(() => decodeShownQr(page, /^QR code of the payment request /)).toBe(uri);
   await saveScreens(page, 'receive-payment-request');
@@ -64,11 +64,14 @@ test('request 2.5 TVO with a message, read its QR code from a screenshot on anot
   const picture = await pngPixels(page, shot);
   expect(jsQR(picture.data, picture.width, picture.height, { inversionAttempts: 'attemptBoth' })?.data).toBe(uri);
 
-  const payerPage = await browser.newPage();
+  // A context of its own, as axe needs one.
+  const payerContext = await browser.newContext();
+  const payerPage = await payerContext.newPage();
   const payer = await walletOnOwnServer(payerPage, devnet);
   try {
     await fundAndWait(payerPage, devnet, payer.address, { amountTavi: (10n * TVO).toString() });
     await waitForMature(payerPage, (mature) => mature >= 10n * TVO);
+    await unlockToHome(payerPage);
     const send = await openOverlay(payerPage, 'Send', 'Send TVO');
     const picker = send.getByLabel('Read QR from image');
 
@@ -99,7 +102,7 @@ test('request 2.5 TVO with a message, read its QR code from a screenshot on anot
     await expect(send.getByText('Sent ✓')).toBeVisible({ timeout: 60_000 });
     await waitForMature(page, (mature) => mature === 250_000_000n, 60_000);
   } finally {
-    await payerPage.close();
+    await payerContext.close();
     await payer.server.dispose();
   }
 });
