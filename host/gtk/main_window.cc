@@ -163,6 +163,7 @@ MainWindow::MainWindow(GtkApplication* app, AppContext& context) : context_(cont
   std::weak_ptr<Page> weakPage = page_;
   context.bridge->registerHostCommand(std::string(kCopySecretCommand), makeCopySecretCommand(weakPage));
   context.bridge->registerHostCommand(std::string(kDownloadSecretFileCommand), makeDownloadSecretFileCommand());
+  context.bridge->registerHostCommand(std::string(kTakePaymentLinkCommand), makeTakePaymentLinkCommand(weakPage));
   unwatchState_ = context.bridge->watchState([this, weakPage](std::string text) {
     runOnMainThread([this, weakPage, text = std::move(text)] {
       if (weakPage.lock()) deliverState(text);
@@ -201,6 +202,16 @@ Bridge::HostCommand MainWindow::makeCopySecretCommand(std::weak_ptr<Page> weakPa
       page->secrets->copy(std::move(text));
       if (page->latestState) page->secrets->observeState(*page->latestState);
       resolve(true);
+    });
+  };
+}
+
+Bridge::HostCommand MainWindow::makeTakePaymentLinkCommand(std::weak_ptr<Page> weakPage) {
+  return [weakPage](nlohmann::json, std::function<void(nlohmann::json)> resolve, std::function<void(std::string)>) {
+    runOnMainThread([weakPage, resolve = std::move(resolve)] {
+      std::shared_ptr<Page> page = weakPage.lock();
+      std::optional<std::string> link = page ? page->paymentLink.take() : std::nullopt;
+      resolve(link ? nlohmann::json(*link) : nlohmann::json(nullptr));
     });
   };
 }

@@ -23,7 +23,7 @@ function deferred<T>() {
   return { promise, resolve };
 }
 
-function open(handlers: Record<string, Handler> = {}, state = funded) {
+function open(handlers: Record<string, Handler> = {}, state = funded, initialText?: string) {
   const engine = fakeEngine(
     {
       'engine.validateAddress': ({ text }) => text === DEST,
@@ -36,7 +36,7 @@ function open(handlers: Record<string, Handler> = {}, state = funded) {
   let closed = 0;
   render(
     <BridgeProvider client={engine.client}>
-      <SendForm onClose={() => (closed += 1)} />
+      <SendForm initialText={initialText} onClose={() => (closed += 1)} />
     </BridgeProvider>,
   );
   return { engine, closed: () => closed };
@@ -217,5 +217,17 @@ describe('send screen', () => {
     type('Destination address', 'tavrodev:qqsomeoneelse');
     expect(screen.queryByText('Invoice № 42')).toBeNull();
     expect(engine.calls.some((c) => c.cmd === 'engine.send')).toBe(false);
+  });
+
+  it('opens filled from a payment link, or with the reason it was refused, and sends nothing by itself', () => {
+    const mine = { ...funded, receiveAddress: 'tavrodev:qqmine' };
+    const { engine } = open({}, mine, `${DEST}?amount=3&message=Rent`);
+    expect((screen.getByLabelText('Destination address') as HTMLInputElement).value).toBe(DEST);
+    expect((screen.getByLabelText('Amount (TVO)') as HTMLInputElement).value).toBe('3');
+    expect(screen.getByText('Rent')).toBeTruthy();
+    expect(engine.calls.some((c) => c.cmd === 'engine.send' || c.cmd === 'engine.estimate')).toBe(false);
+    cleanup();
+    open({}, mine, `${DEST}?amount=1e3`);
+    expect(screen.getByText('The requested amount “1e3” is not a plain decimal number of TVO.')).toBeTruthy();
   });
 });

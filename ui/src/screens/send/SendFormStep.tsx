@@ -26,6 +26,8 @@ export interface SendFormStepProps {
   addressPrefix: string | null;
   /** The active network's prefix, for requests and bare addresses. */
   networkPrefix: string;
+  /** Why the link the form opened with was refused. */
+  initialRequestError?: string | null;
   /** The message of the payment request the destination came from. */
   note: string | null;
   onNote: (note: string | null) => void;
@@ -42,7 +44,7 @@ export function SendFormStep(props: SendFormStepProps) {
   const preview = amountPreview(fields.amountText);
   const ready = isReady({ conn, synced });
   // Why the pasted request or the picked picture was refused.
-  const [requestError, setRequestError] = useState<string | null>(null);
+  const [requestError, setRequestError] = useState<string | null>(props.initialRequestError ?? null);
   const [readingImage, setReadingImage] = useState(false);
 
   const onDestination = (typed: string) => {
