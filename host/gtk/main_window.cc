@@ -216,6 +216,13 @@ Bridge::HostCommand MainWindow::makeTakePaymentLinkCommand(std::weak_ptr<Page> w
   };
 }
 
+void MainWindow::offerPaymentLink(std::string link) {
+  page_->paymentLink.offer(std::move(link));
+  if (!page_->ready || page_->view == nullptr) return;
+  static constexpr char kScript[] = "window.dispatchEvent(new Event('tavro-payment-link'));";
+  webkit_web_view_evaluate_javascript(page_->view, kScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void MainWindow::deliverState(const std::string& text) {
   page_->latestState = text;
   page_->secrets->observeState(text);

@@ -27,9 +27,10 @@ class MainWindow {
 
   GtkWindow* window() const { return window_; }
 
-  // Keeps a payment link for the page, which takes it (take_payment_link)
-  // when the wallet is open and when the window gains focus. Main thread.
-  void offerPaymentLink(std::string link) { page_->paymentLink.offer(std::move(link)); }
+  // Keeps a payment link for the page and tells a loaded page that one is
+  // waiting; the page takes it (take_payment_link) while the wallet is open,
+  // else once it is. Main thread.
+  void offerPaymentLink(std::string link);
 
  private:
   // What callbacks arriving after the window is gone must not touch lives

@@ -1,7 +1,7 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { BridgeClient } from '../bridge/client';
-import { usePaymentLink } from './payment-link';
+import { PAYMENT_LINK_EVENT, usePaymentLink } from './payment-link';
 
 afterEach(cleanup);
 
@@ -32,7 +32,7 @@ async function settle() {
 }
 
 describe('payment links from the desktop', () => {
-  it('takes the pending link once the wallet is open, and a new one at each focus', async () => {
+  it('takes the pending link once the wallet is open, and again whenever the host says one came', async () => {
     const { client, asked } = host(['tavro:qqfirst?amount=1']);
     const target = targetWindow(true);
     const seen: string[] = [];
@@ -45,12 +45,12 @@ describe('payment links from the desktop', () => {
     rerender({ open: true });
     await settle();
     expect(seen).toEqual(['tavro:qqfirst?amount=1']);
-    target.dispatchEvent(new Event('focus'));
+    target.dispatchEvent(new Event(PAYMENT_LINK_EVENT));
     await settle();
     expect(seen).toHaveLength(1);
     expect(asked()).toBe(2);
     rerender({ open: false });
-    target.dispatchEvent(new Event('focus'));
+    target.dispatchEvent(new Event(PAYMENT_LINK_EVENT));
     await settle();
     expect(asked()).toBe(2);
   });

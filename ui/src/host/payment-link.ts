@@ -1,13 +1,17 @@
 // Payment links the desktop window was started or raised with (a "tavro:"
-// link clicked in a browser): the page asks the host for one whenever the
-// wallet is open and the window gains focus, and hands it to `onLink`.
+// link clicked in a browser): the page asks the host for one once the
+// wallet is open and whenever the host says one came, and hands it to
+// `onLink`.
 
 import { useEffect } from 'react';
 import type { BridgeClient } from '../bridge/client';
 import { inDesktopWindow } from './desktop-window';
 
-/** While `open`, takes the host's pending link now and at every focus of the
- *  window. Only the desktop window has links; elsewhere it does nothing.
+/** The event the host dispatches on the page's window when a link came. */
+export const PAYMENT_LINK_EVENT = 'tavro-payment-link';
+
+/** While `open`, takes the host's pending link now and at every
+ *  PAYMENT_LINK_EVENT. Only the desktop window has links; elsewhere it does nothing.
  *  `onLink` should keep its identity (a useCallback). */
 export function usePaymentLink(
   bridge: BridgeClient,
@@ -27,10 +31,10 @@ export function usePaymentLink(
       );
     };
     take();
-    target.addEventListener('focus', take);
+    target.addEventListener(PAYMENT_LINK_EVENT, take);
     return () => {
       current = false;
-      target.removeEventListener('focus', take);
+      target.removeEventListener(PAYMENT_LINK_EVENT, take);
     };
   }, [bridge, open, onLink, target]);
 }
