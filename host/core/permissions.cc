@@ -13,6 +13,7 @@ bool isChannelCommand(std::string_view command, std::string_view prefix) {
 bool isCommandGranted(std::string_view windowLabel, std::string_view command) {
   if (windowLabel != kMainWindowLabel) return false;
   return command == "save_escrow_cert" || command == "copy_secret" || command == "download_secret_file" ||
+         command == "take_payment_link" ||
          isChannelCommand(command, "engine.") ||
          isChannelCommand(command, "chat.");
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/core/default_node.h"
+#include "host/core/payment_link.h"
 #include "sdk/error.h"
 
 namespace tavro::host {
@@ -48,6 +49,9 @@ WindowOptions parseWindowOptions(int argc, char** argv) {
       } else {
         (name == "--default-node" ? nodeUrl : networkId) = value;
       }
+    } else if (isPaymentLink(name)) {
+      if (options.paymentLink) throw Error("only one payment link at a time");
+      options.paymentLink = name;
     } else {
       throw Error("unknown option " + name);
     }

@@ -1,9 +1,11 @@
 // The window program's command line.
 //
 //   tavro-wallet [--default-node URL --default-network ID] [--devnet-web ORIGIN]
-//                [--automation [--secret-clipboard-ms MS]] [--assets-dir DIR]
+//                [--automation [--secret-clipboard-ms MS]] [--assets-dir DIR] [LINK]
 //   tavro-wallet --help | --version
 //
+// LINK: a payment link ("tavro:ADDRESS?amount=…"), as the desktop entry's
+// scheme handler passes it: the window opens Send filled from it.
 // --help / --version: print and exit before any display is opened.
 // --default-node / --default-network: the node the page is offered while the
 // data folder stores none (the demo points a new wallet at the devnet).
@@ -35,11 +37,12 @@ struct WindowOptions {
   std::string devnetWeb;                             // empty: the build setting
   std::filesystem::path assetsDir;                   // empty: the embedded front-end
   std::optional<std::chrono::milliseconds> secretClipboardLifetime;  // none: the default
+  std::optional<std::string> paymentLink;                            // none: no link given
 };
 
 inline constexpr char kWindowUsage[] =
     "usage: tavro-wallet [--default-node URL --default-network ID] [--devnet-web ORIGIN]\n"
-    "                    [--automation [--secret-clipboard-ms MS]] [--assets-dir DIR]\n"
+    "                    [--automation [--secret-clipboard-ms MS]] [--assets-dir DIR] [LINK]\n"
     "       tavro-wallet --help | --version\n";
 
 // The text of --help: the usage and what each flag does.
@@ -52,13 +55,15 @@ inline constexpr char kWindowHelp[] =
     "  --automation             let a WebDriver session drive the window (testing)\n"
     "  --secret-clipboard-ms MS with --automation: how long a copied phrase stays (testing)\n"
     "  --assets-dir DIR         serve the interface from DIR (development)\n"
+    "  LINK                     a payment link (tavro:ADDRESS?amount=...): opens Send filled in\n"
     "  --help                   print this help and exit\n"
     "  --version                print the version and exit\n"
     "\n"
     "Data folder: $XDG_DATA_HOME/tavro-wallet (~/.local/share/tavro-wallet).\n";
 
 // Parses argv[1..]; throws tavro::Error naming an unknown flag, a missing
-// value, half of the node pair, a node that is not ws(s)://HOST:PORT on a
+// value, half of the node pair, an argument that is neither a flag nor a
+// payment link, a second link, a node that is not ws(s)://HOST:PORT on a
 // known network, or a clipboard time without --automation.
 WindowOptions parseWindowOptions(int argc, char** argv);
 

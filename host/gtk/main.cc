@@ -1,6 +1,7 @@
 // tavro-wallet: the desktop program. Builds the application context on a
 // thread with an 8 MiB stack, then runs one window until it is closed. A
-// second start in the same session raises that window and exits.
+// second start in the same session raises that window, hands it its payment
+// link if it has one, and exits.
 // Flags: see host/gtk/command_line.h.
 #include <gtk/gtk.h>
 #include <pthread.h>
@@ -9,9 +10,12 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "host/core/core_dumps.h"
+#include "host/core/payment_link.h"
 #include "host/gtk/app_config.h"
 #include "host/gtk/app_context.h"
 #include "host/gtk/command_line.h"
@@ -70,6 +74,7 @@ std::unique_ptr<AppContext> buildContextOnLargeStack(const tavro::host::WindowOp
 struct Program {
   AppContext* context;
   std::unique_ptr<tavro::host::MainWindow> window;
+  std::optional<std::string> startLink;  // the link of the first start
 };
 
 void onActivate(GtkApplication* app, gpointer data) {
@@ -80,6 +85,28 @@ void onActivate(GtkApplication* app, gpointer data) {
     return;
   }
   program->window = std::make_unique<tavro::host::MainWindow>(app, *program->context);
+  if (program->startLink) program->window->offerPaymentLink(*std::exchange(program->startLink, std::nullopt));
+}
+
+// A payment link from a second start: the window keeps it for the page.
+void onOpen(GtkApplication* app, GFile** files, gint count, const gchar*, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  onActivate(app, data);
+  for (gint i = 0; i < count; ++i) {
+    gchar* uri = g_file_get_uri(files[i]);
+    if (uri && tavro::host::isPaymentLink(uri)) program->window->offerPaymentLink(uri);
+    g_free(uri);
+  }
+}
+
+// Hands `link` to the window of the first start and waits until it is sent.
+int openInFirstStart(GApplication* app, const std::string& link) {
+  GFile* file = g_file_new_for_uri(link.c_str());
+  g_application_open(app, &file, 1, "");
+  g_object_unref(file);
+  GDBusConnection* bus = g_application_get_dbus_connection(app);
+  const bool sent = bus && g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  return sent ? 0 : 1;
 }
 
 }  // namespace
@@ -104,7 +131,7 @@ int main(int argc, char** argv) {
 
   g_set_prgname(tavro::host::kPackageName);
   g_set_application_name(tavro::host::kProductName);
-  GtkApplication* app = gtk_application_new(tavro::host::kIdentifier, G_APPLICATION_DEFAULT_FLAGS);
+  GtkApplication* app = gtk_application_new(tavro::host::kIdentifier, G_APPLICATION_HANDLES_OPEN);
   // One window per desktop session: a second start asks the first to raise
   // its window and leaves before it opens anything of the wallet's.
   GError* error = nullptr;
@@ -114,14 +141,16 @@ int main(int argc, char** argv) {
     fatal("could not register the application: " + reason);
   }
   if (g_application_get_is_remote(G_APPLICATION(app))) {
-    const int status = g_application_run(G_APPLICATION(app), 1, argv);  // activates the first, then flushes
+    const int status = options.paymentLink ? openInFirstStart(G_APPLICATION(app), *options.paymentLink)
+                                           : g_application_run(G_APPLICATION(app), 1, argv);  // activates, flushes
     g_object_unref(app);
     return status;
   }
 
   std::unique_ptr<AppContext> context = buildContextOnLargeStack(options);
-  Program program{context.get(), nullptr};
+  Program program{context.get(), nullptr, options.paymentLink};
   g_signal_connect(app, "activate", G_CALLBACK(onActivate), &program);
+  g_signal_connect(app, "open", G_CALLBACK(onOpen), &program);
 
   // Our flags are read above: GTK gets only the program name.
   const int status = g_application_run(G_APPLICATION(app), 1, argv);

@@ -163,6 +163,7 @@ MainWindow::MainWindow(GtkApplication* app, AppContext& context) : context_(cont
   std::weak_ptr<Page> weakPage = page_;
   context.bridge->registerHostCommand(std::string(kCopySecretCommand), makeCopySecretCommand(weakPage));
   context.bridge->registerHostCommand(std::string(kDownloadSecretFileCommand), makeDownloadSecretFileCommand());
+  context.bridge->registerHostCommand(std::string(kTakePaymentLinkCommand), makeTakePaymentLinkCommand(weakPage));
   unwatchState_ = context.bridge->watchState([this, weakPage](std::string text) {
     runOnMainThread([this, weakPage, text = std::move(text)] {
       if (weakPage.lock()) deliverState(text);
@@ -203,6 +204,23 @@ Bridge::HostCommand MainWindow::makeCopySecretCommand(std::weak_ptr<Page> weakPa
       resolve(true);
     });
   };
+}
+
+Bridge::HostCommand MainWindow::makeTakePaymentLinkCommand(std::weak_ptr<Page> weakPage) {
+  return [weakPage](nlohmann::json, std::function<void(nlohmann::json)> resolve, std::function<void(std::string)>) {
+    runOnMainThread([weakPage, resolve = std::move(resolve)] {
+      std::shared_ptr<Page> page = weakPage.lock();
+      std::optional<std::string> link = page ? page->paymentLink.take() : std::nullopt;
+      resolve(link ? nlohmann::json(*link) : nlohmann::json(nullptr));
+    });
+  };
+}
+
+void MainWindow::offerPaymentLink(std::string link) {
+  page_->paymentLink.offer(std::move(link));
+  if (!page_->ready || page_->view == nullptr) return;
+  static constexpr char kScript[] = "window.dispatchEvent(new Event('tavro-payment-link'));";
+  webkit_web_view_evaluate_javascript(page_->view, kScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void MainWindow::deliverState(const std::string& text) {

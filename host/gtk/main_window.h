@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "host/core/payment_link.h"
 #include "host/gtk/app_context.h"
 #include "host/gtk/secret_clipboard.h"
 
@@ -26,6 +27,11 @@ class MainWindow {
 
   GtkWindow* window() const { return window_; }
 
+  // Keeps a payment link for the page and tells a loaded page that one is
+  // waiting; the page takes it (take_payment_link) while the wallet is open,
+  // else once it is. Main thread.
+  void offerPaymentLink(std::string link);
+
  private:
   // What callbacks arriving after the window is gone must not touch lives
   // here, shared with them through weak pointers.
@@ -34,6 +40,7 @@ class MainWindow {
     bool ready = false;                      // the page has sent its first message
     std::optional<std::string> latestState;  // last push, replayed when the page is ready
     std::unique_ptr<SecretClipboard> secrets;  // a copied phrase, cleared when the page goes
+    PendingPaymentLink paymentLink;            // the newest link not yet taken by the page
   };
 
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
@@ -49,6 +56,8 @@ class MainWindow {
   // The page's copy_secret command: the text goes on the clipboard through
   // the page's SecretClipboard while the page lives.
   static Bridge::HostCommand makeCopySecretCommand(std::weak_ptr<Page> weakPage);
+  // The page's take_payment_link command.
+  static Bridge::HostCommand makeTakePaymentLinkCommand(std::weak_ptr<Page> weakPage);
 
   void deliverState(const std::string& text);
   void openOutside(const char* uri);

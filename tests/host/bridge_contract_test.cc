@@ -81,6 +81,7 @@ TEST(BridgeContract, EngineCommandsMatch) {
   listed.erase("save_escrow_cert");
   listed.erase("copy_secret");
   listed.erase("download_secret_file");
+  listed.erase("take_payment_link");
   EXPECT_EQ(listed, engineSide);
 }
 

@@ -15,6 +15,8 @@ TEST(Permissions, OnlyTheMainWindowHoldsGrants) {
       {"main", "save_escrow_cert", true},
       {"main", "copy_secret", true},
       {"main", "download_secret_file", true},
+      {"main", "take_payment_link", true},
+      {"second", "take_payment_link", false},
       {"second", "copy_secret", false},
       {"main", "engine.init", true},
       {"main", "engine.exists", true},

@@ -81,9 +81,10 @@ export async function waitForMature(page: Page, test: (tavi: bigint) => boolean,
   await expect.poll(async () => test(await matureTavi(page)), { timeout }).toBe(true);
 }
 
-/** Reads back the QR code drawn on the receive screen's canvas. */
-export async function decodeShownQr(page: Page): Promise<string | null> {
-  const image = await page.getByRole('img', { name: /^QR code of the address / }).evaluate((canvas) => {
+/** Reads back the QR code drawn on the receive screen's canvas (by default
+ *  the address's; `name` picks another, e.g. a payment request's). */
+export async function decodeShownQr(page: Page, name = /^QR code of the address /): Promise<string | null> {
+  const image = await page.getByRole('img', { name }).evaluate((canvas) => {
     const c = canvas as HTMLCanvasElement;
     const data = c.getContext('2d')!.getImageData(0, 0, c.width, c.height);
     return { width: data.width, height: data.height, pixels: Array.from(data.data) };

@@ -251,6 +251,7 @@ export interface BridgeCommands {
   save_escrow_cert: Command<{ cert: string }, boolean>;
   copy_secret: Command<{ text: string }, boolean>;
   download_secret_file: Command<{ fileName: string; text: string }, string>;
+  take_payment_link: Command<None, string | null>;
 }
 
 export type CommandName = keyof BridgeCommands;
@@ -343,6 +344,7 @@ export const COMMAND_NAMES = {
   save_escrow_cert: true,
   copy_secret: true,
   download_secret_file: true,
+  take_payment_link: true,
 } as const satisfies Record<CommandName, true>;
 
 export type { ConsolidateRun };

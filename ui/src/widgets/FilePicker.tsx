@@ -1,4 +1,4 @@
-// A file input drawn as a button ("Choose file…"), reachable by keyboard with
+// A file input drawn as a button ("Choose file…" unless told), reachable by keyboard with
 // the focus ring on the visible button.
 import type { ChangeEvent } from 'react';
 import './widgets.css';
@@ -9,9 +9,11 @@ export interface FilePickerProps {
   accept: string;
   onChange: (event: ChangeEvent<HTMLInputElement>) => void;
   disabled?: boolean;
+  /** The button's text. */
+  text?: string;
 }
 
-export function FilePicker({ label, accept, onChange, disabled = false }: FilePickerProps) {
+export function FilePicker({ label, accept, onChange, disabled = false, text = 'Choose file…' }: FilePickerProps) {
   return (
     <label className="file-picker">
       <input
@@ -23,7 +25,7 @@ export function FilePicker({ label, accept, onChange, disabled = false }: FilePi
         disabled={disabled}
       />
       <span className="button button-ghost button-small" aria-hidden="true">
-        Choose file…
+        {text}
       </span>
     </label>
   );

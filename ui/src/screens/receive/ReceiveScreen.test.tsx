@@ -43,6 +43,23 @@ describe('receive screen', () => {
     expect(screen.getByLabelText('Receive address').textContent).toBe(A2);
   });
 
+  it('makes a payment request for an amount and returns to the address', () => {
+    show(<ReceiveScreen onClose={() => undefined} />, {}, one);
+    fireEvent.click(screen.getByRole('button', { name: 'Request an amount' }));
+    const amount = screen.getByLabelText('Amount (TVO)');
+    expect(amount).toBe(document.activeElement);
+    expect(screen.getByText('Enter an amount to make the request.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Copy request' })).toHaveProperty('disabled', true);
+    fireEvent.change(amount, { target: { value: '2.5' } });
+    fireEvent.change(screen.getByLabelText('Message (optional)'), { target: { value: 'Table & chairs' } });
+    const uri = `${A1}?amount=2.5&message=Table%20%26%20chairs`;
+    expect(screen.getByLabelText('Payment request').textContent).toBe(uri);
+    expect(screen.getByRole('img', { name: `QR code of the payment request ${uri}` })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Back to the address' }));
+    expect(screen.getByLabelText('Receive address').textContent).toBe(A1);
+    expect(screen.getByRole('button', { name: 'Request an amount' })).toBe(document.activeElement);
+  });
+
   it('reads "Max reached" with three addresses and says why', () => {
     show(<ReceiveScreen onClose={() => undefined} />, {}, {
       receiveAddress: A3,

@@ -1,6 +1,6 @@
 // The "receive" overlay: the active receive address as a QR code and as
 // text, copying it, switching among the wallet's addresses and deriving a
-// new one. It has no steps of its own: it follows the engine.
+// new one; or a payment request for an amount to that address.
 
 import { useCallback, useState } from 'react';
 import { errorText, useBridge, useEngineState } from '../../bridge';
@@ -10,8 +10,9 @@ import { CodeBox } from '../../widgets/CodeBox';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { OverlayFrame } from '../../widgets/OverlayFrame';
 import { useCopyFeedback } from '../../widgets/copy-feedback';
-import { AddressQrCode } from './AddressQrCode';
 import { AddressSwitcher } from './AddressSwitcher';
+import { PaymentRequestView } from './PaymentRequestView';
+import { QrCode } from './QrCode';
 import { MAX_RECEIVE_ADDRESSES, newAddressButton } from './receive-rules';
 import './receive.css';
 
@@ -20,6 +21,9 @@ export function ReceiveScreen({ onClose }: { onClose: () => void }) {
   const state = useEngineState();
   const [deriving, setDeriving] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [requesting, setRequesting] = useState(false);
+  // Back from the request, the focus returns to the button that opened it.
+  const [returning, setReturning] = useState(false);
   const address = state.receiveAddress;
   // "Copied!" shows whatever the clipboard made of it.
   const write = useCallback(async () => {
@@ -43,13 +47,21 @@ export function ReceiveScreen({ onClose }: { onClose: () => void }) {
 
   return (
     <OverlayFrame title="Receive TVO" onClose={onClose}>
-      {address ? (
+      {address && requesting ? (
+        <PaymentRequestView
+          address={address}
+          onBack={() => {
+            setRequesting(false);
+            setReturning(true);
+          }}
+        />
+      ) : address ? (
         <div className="receive-body">
           {state.receiveAddresses.length > 1 ? (
             <AddressSwitcher addresses={state.receiveAddresses} active={address} />
           ) : null}
           <div className="receive-qr-frame">
-            <AddressQrCode address={address} />
+            <QrCode text={address} label={`QR code of the address ${address}`} />
           </div>
           <CodeBox value={address} label="Receive address" />
           <div className="receive-actions">
@@ -65,6 +77,9 @@ export function ReceiveScreen({ onClose }: { onClose: () => void }) {
               {newButton.label}
             </Button>
           </div>
+          <Button variant="ghost" wide onClick={() => setRequesting(true)} autoFocus={returning}>
+            Request an amount
+          </Button>
           {!state.canAddReceiveAddress ? (
             <p className="receive-note">
               This wallet keeps up to {MAX_RECEIVE_ADDRESSES} addresses. Switch between them above.

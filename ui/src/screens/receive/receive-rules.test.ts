@@ -1,6 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { newAddressButton, otherAddressRows, otherAddressesToggle, shortAddress } from './receive-rules';
+import {
+  newAddressButton,
+  otherAddressRows,
+  otherAddressesToggle,
+  paymentRequestOf,
+  shortAddress,
+  type RequestOutcome,
+} from './receive-rules';
 
 describe('receive screen labels', () => {
   it('shortens an address to its first 10 and last 6 characters', () => {
@@ -28,5 +35,37 @@ describe('receive screen labels', () => {
     const entries = [{ address: 'a' }, { address: 'b' }, { address: 'c' }];
     expect(otherAddressRows(entries, 'b')).toEqual([{ address: 'a' }, { address: 'c' }]);
     expect(otherAddressRows(entries, null)).toEqual(entries);
+  });
+});
+
+describe('a payment request from the form', () => {
+  const address = 'tavrodev:qr8n4zsv5rfsw9gak4q7j7m9nc0ss0ncrcn9l6q6jhmwdl2xkpyl2u8xx5lm3c';
+
+  it.each<[string, string, string, RequestOutcome]>([
+    ['blank amount', ' ', '', { ok: false, amountError: null, messageError: null }],
+    [
+      'amount with grouping and a trimmed message',
+      '1,234.5',
+      '  Invoice 42 ',
+      { ok: true, uri: `${address}?amount=1234.5&message=Invoice%2042`, amountLine: '1,234.5 TVO' },
+    ],
+    ['no message', '0.00000001', '', { ok: true, uri: `${address}?amount=0.00000001`, amountLine: '0.00000001 TVO' }],
+    ['amount of 0', '0.0', '', { ok: false, amountError: 'Amount must be greater than 0.', messageError: null }],
+    ['nine decimals', '0.000000001', '', { ok: false, amountError: 'Invalid amount.', messageError: null }],
+    ['decimal comma', '1,5', '', { ok: false, amountError: 'Use a dot for decimals (e.g. 12.5), not a comma.', messageError: null }],
+    [
+      'message too long',
+      '1',
+      'x'.repeat(101),
+      { ok: false, amountError: null, messageError: 'A message has at most 100 characters.' },
+    ],
+    [
+      'a tab in the message',
+      '1',
+      'a\tb',
+      { ok: false, amountError: null, messageError: 'A message cannot hold tabs or other control characters.' },
+    ],
+  ])('%s', (_name, amountText, message, outcome) => {
+    expect(paymentRequestOf(address, amountText, message)).toEqual(outcome);
   });
 });

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useBridge, useEngineState, type NodeSettings } from '../../bridge';
 import { errorText } from '../../bridge/errors';
 import { clearCopiedSecret } from '../../host/clipboard';
+import { usePaymentLink } from '../../host/payment-link';
 import { APP_VERSION } from '../../version';
 import { OnboardingFlow } from '../onboarding/OnboardingFlow';
 import { UnlockForm } from '../onboarding/UnlockForm';
@@ -36,6 +37,9 @@ export function AppRoot() {
   const [autoLockMinutes, setAutoLockMinutes] = useState(DEFAULT_AUTO_LOCK_MINUTES);
   const [storedNode, setStoredNode] = useState<NodeSettings>({ url: '', networkId: '' });
   const [locking, setLocking] = useState(false);
+  // The newest payment link from the desktop, and how many came: each one
+  // opens a fresh Send screen filled from it.
+  const [paymentLink, setPaymentLink] = useState<{ text: string; serial: number } | null>(null);
   const started = useRef(false);
 
   useEffect(() => {
@@ -75,6 +79,12 @@ export function AppRoot() {
     wasOpen.current = engine.isOpen;
   }, [engine.isOpen]);
 
+  const onPaymentLink = useCallback((text: string) => {
+    setPaymentLink((last) => ({ text, serial: (last?.serial ?? 0) + 1 }));
+    setOverlay('send');
+  }, []);
+  usePaymentLink(bridge, screen === 'home', onPaymentLink);
+
   const armed = inactivityLockArmed({ screen, autoLockMinutes, isConsolidating: engine.isConsolidating });
   useInactivityLock(armed, inactivityDelayMs(autoLockMinutes), () => void lock());
 
@@ -108,8 +118,12 @@ export function AppRoot() {
 
   const home = screen === 'home';
   const context: OverlayContext = {
-    close: () => setOverlay(null),
+    close: () => {
+      setOverlay(null);
+      setPaymentLink(null);
+    },
     open: setOverlay,
+    paymentLink,
     nodeSettings: storedNode,
     autoLockMinutes,
     saveSettings: onSaveSettings,

@@ -17,6 +17,8 @@ export interface OverlayContext {
   /** The stored node setting. */
   nodeSettings: NodeSettings;
   autoLockMinutes: number;
+  /** The payment link Send opens filled from, if it came from one. */
+  paymentLink: { text: string; serial: number } | null;
   /** Stores both; a changed node locks an open wallet (see settings-save).
    *  Rejects with the failure while the dialog is still open. */
   saveSettings: (settings: NodeSettings, autoLockMinutes: number) => Promise<void>;
@@ -31,7 +33,9 @@ export const OVERLAYS: Partial<Record<OverlayName, (root: OverlayContext) => Rea
       onClose={root.close}
     />
   ),
-  send: (root) => <SendForm onClose={root.close} />,
+  send: (root) => (
+    <SendForm key={root.paymentLink?.serial ?? 0} initialText={root.paymentLink?.text} onClose={root.close} />
+  ),
   receive: (root) => <ReceiveScreen onClose={root.close} />,
   consolidate: (root) => <ConsolidateScreen onClose={root.close} />,
   addresses: (root) => <WalletsScreen onClose={root.close} />,

@@ -23,7 +23,7 @@ function deferred<T>() {
   return { promise, resolve };
 }
 
-function open(handlers: Record<string, Handler> = {}, state = funded) {
+function open(handlers: Record<string, Handler> = {}, state = funded, initialText?: string) {
   const engine = fakeEngine(
     {
       'engine.validateAddress': ({ text }) => text === DEST,
@@ -36,7 +36,7 @@ function open(handlers: Record<string, Handler> = {}, state = funded) {
   let closed = 0;
   render(
     <BridgeProvider client={engine.client}>
-      <SendForm onClose={() => (closed += 1)} />
+      <SendForm initialText={initialText} onClose={() => (closed += 1)} />
     </BridgeProvider>,
   );
   return { engine, closed: () => closed };
@@ -199,5 +199,35 @@ describe('send screen', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Estimate fee' }));
     await screen.findByText('Amount exceeds your spendable balance.');
     await waitFor(() => expect(screen.getByRole('button', { name: 'Estimate fee' })).toHaveProperty('disabled', false));
+  });
+
+  it('fills the form from a pasted payment request, and the note follows to the summary', async () => {
+    const { engine } = open({}, { ...funded, receiveAddress: 'tavrodev:qqmine' });
+    type('Destination address', `tavrotest:qqdestination?amount=2`);
+    expect(screen.getByText('This request is for another network (tavrotest:); this wallet is on tavrodev:.')).toBeTruthy();
+    type('Destination address', `${DEST}?amount=12.5&message=Invoice%20%E2%84%96%2042`);
+    expect((screen.getByLabelText('Destination address') as HTMLInputElement).value).toBe(DEST);
+    expect((screen.getByLabelText('Amount (TVO)') as HTMLInputElement).value).toBe('12.5');
+    expect(screen.getByText('Invoice № 42')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Estimate fee' }));
+    await screen.findByRole('button', { name: 'Confirm & send' });
+    expect(screen.getByText('Note').nextElementSibling?.textContent).toBe('Invoice № 42');
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    // Typing another destination drops the request's note.
+    type('Destination address', 'tavrodev:qqsomeoneelse');
+    expect(screen.queryByText('Invoice № 42')).toBeNull();
+    expect(engine.calls.some((c) => c.cmd === 'engine.send')).toBe(false);
+  });
+
+  it('opens filled from a payment link, or with the reason it was refused, and sends nothing by itself', () => {
+    const mine = { ...funded, receiveAddress: 'tavrodev:qqmine' };
+    const { engine } = open({}, mine, `${DEST}?amount=3&message=Rent`);
+    expect((screen.getByLabelText('Destination address') as HTMLInputElement).value).toBe(DEST);
+    expect((screen.getByLabelText('Amount (TVO)') as HTMLInputElement).value).toBe('3');
+    expect(screen.getByText('Rent')).toBeTruthy();
+    expect(engine.calls.some((c) => c.cmd === 'engine.send' || c.cmd === 'engine.estimate')).toBe(false);
+    cleanup();
+    open({}, mine, `${DEST}?amount=1e3`);
+    expect(screen.getByText('The requested amount “1e3” is not a plain decimal number of TVO.')).toBeTruthy();
   });
 });

@@ -3,8 +3,10 @@
 
 import { useMemo, useRef, useState } from 'react';
 import { INITIAL_ENGINE_STATE, useBridge, useEngineState } from '../../bridge';
+import { activeNetworkPrefix } from '../../format/payment-uri';
 import { taviOf } from '../../format/tavi-text';
 import { OverlayFrame } from '../../widgets/OverlayFrame';
+import { readDestinationInput } from './destination-input';
 import { confirmSend, estimateFee, type SendFields } from './send-flow';
 import { bridgeSendEngine } from './send-engine';
 import { type FeeEstimate, type PendingSend, type SendConditions } from './send-rules';
@@ -15,11 +17,23 @@ import './send.css';
 
 export type SendStep = 'form' | 'confirm' | 'sending' | 'done';
 
-export function SendForm({ onClose }: { onClose: () => void }) {
+export interface SendFormProps {
+  /** A payment link or address the form opens filled from. */
+  initialText?: string;
+  onClose: () => void;
+}
+
+export function SendForm({ initialText, onClose }: SendFormProps) {
   const bridge = useBridge();
   const state = useEngineState();
   const engine = useMemo(() => bridgeSendEngine(bridge), [bridge]);
-  const [fields, setFields] = useState<SendFields>({ destination: '', amountText: '', priorityFeeText: '' });
+  const networkPrefix = activeNetworkPrefix(state.receiveAddress, state.networkId);
+  const [initial] = useState(() => (initialText ? readDestinationInput(initialText, networkPrefix) : null));
+  const [fields, setFields] = useState<SendFields>({
+    destination: initial?.destination ?? '',
+    amountText: initial?.kind === 'request' ? (initial.amountText ?? '') : '',
+    priorityFeeText: '',
+  });
   const [step, setStep] = useState<SendStep>('form');
   const [error, setError] = useState<string | null>(null);
   const [estimating, setEstimating] = useState(false);
@@ -27,6 +41,7 @@ export function SendForm({ onClose }: { onClose: () => void }) {
   const [estimate, setEstimate] = useState<FeeEstimate | null>(null);
   const [sentTxids, setSentTxids] = useState<string[]>([]);
   const [priorityFeeConfirmed, setPriorityFeeConfirmed] = useState(false);
+  const [note, setNote] = useState<string | null>(initial?.kind === 'request' ? initial.note : null);
   // One action at a time, whatever the clicks: a second press while the first
   // is still checking or sending does nothing.
   const acting = useRef(false);
@@ -87,6 +102,7 @@ export function SendForm({ onClose }: { onClose: () => void }) {
     view = (
       <SendSummary
         pending={pendingSend}
+        note={note}
         estimate={estimate}
         sending={step === 'sending'}
         error={error}
@@ -105,6 +121,10 @@ export function SendForm({ onClose }: { onClose: () => void }) {
         synced={state.synced}
         matureTavi={taviOf(state.balance.mature)}
         addressPrefix={state.addressPrefix}
+        networkPrefix={networkPrefix}
+        initialRequestError={initial?.kind === 'refused' ? initial.error : null}
+        note={note}
+        onNote={setNote}
         estimating={estimating}
         error={error}
         onError={setError}

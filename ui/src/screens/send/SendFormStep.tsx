@@ -1,15 +1,20 @@
-// The send form: destination, amount with its preview, the available line,
-// the optional priority fee, and "Estimate fee".
+// The send form: destination (an address, a payment request, or a QR code
+// read from a picture), amount with its preview, the request's note, the
+// available line, the optional priority fee, and "Estimate fee".
 
-import type { FormEvent } from 'react';
+import { useState, type ChangeEvent, type FormEvent } from 'react';
 import { useBridge, type ConnectionState } from '../../bridge';
 import { Button } from '../../widgets/Button';
 import { ErrorLine } from '../../widgets/ErrorLine';
+import { FilePicker } from '../../widgets/FilePicker';
 import { TextField } from '../../widgets/TextField';
 import { WarningBox } from '../../widgets/WarningBox';
 import { AvailableLine } from './AvailableLine';
+import { readDestinationInput } from './destination-input';
+import { readQrFromImageFile } from './read-qr-image';
+import { RequestNote } from './RequestNote';
 import type { SendFields } from './send-flow';
-import { amountPreview, cleanDestination, isReady, sendMaxAmountText } from './send-rules';
+import { amountPreview, isReady, sendMaxAmountText } from './send-rules';
 import { useAddressCheck } from './use-address-check';
 
 export interface SendFormStepProps {
@@ -19,6 +24,13 @@ export interface SendFormStepProps {
   synced: boolean;
   matureTavi: bigint;
   addressPrefix: string | null;
+  /** The active network's prefix, for requests and bare addresses. */
+  networkPrefix: string;
+  /** Why the link the form opened with was refused. */
+  initialRequestError?: string | null;
+  /** The message of the payment request the destination came from. */
+  note: string | null;
+  onNote: (note: string | null) => void;
   estimating: boolean;
   error: string | null;
   onError: (error: string | null) => void;
@@ -31,6 +43,36 @@ export function SendFormStep(props: SendFormStepProps) {
   const check = useAddressCheck(bridge, fields.destination);
   const preview = amountPreview(fields.amountText);
   const ready = isReady({ conn, synced });
+  // Why the pasted request or the picked picture was refused.
+  const [requestError, setRequestError] = useState<string | null>(props.initialRequestError ?? null);
+  const [readingImage, setReadingImage] = useState(false);
+
+  const onDestination = (typed: string) => {
+    const input = readDestinationInput(typed, props.networkPrefix);
+    setRequestError(input.kind === 'refused' ? input.error : null);
+    if (input.kind === 'request') {
+      onFields({ ...fields, destination: input.destination, amountText: input.amountText ?? fields.amountText });
+      props.onNote(input.note);
+    } else {
+      onFields({ ...fields, destination: input.destination });
+      props.onNote(null);
+    }
+  };
+
+  const onImage = async (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    // The same file picked again is a new pick.
+    event.target.value = '';
+    if (!file) return;
+    setReadingImage(true);
+    try {
+      const reading = await readQrFromImageFile(file);
+      if (reading.ok) onDestination(reading.text);
+      else setRequestError(reading.error);
+    } finally {
+      setReadingImage(false);
+    }
+  };
 
   const onSubmit = (event: FormEvent) => {
     event.preventDefault();
@@ -47,13 +89,24 @@ export function SendFormStep(props: SendFormStepProps) {
       <TextField
         label="Destination address"
         value={fields.destination}
-        onChange={(typed) => onFields({ ...fields, destination: cleanDestination(typed) })}
+        onChange={onDestination}
         placeholder={`${props.addressPrefix ?? 'tavro'}:…`}
         autoFocus
         autoComplete="off"
         autoCapitalize="off"
-        hint={check === 'valid' ? <span className="text-good">Valid address ✓</span> : undefined}
-        error={check === 'invalid' ? 'Invalid address for the active network.' : undefined}
+        hint={
+          readingImage ? 'Reading the picture…' : check === 'valid' ? <span className="text-good">Valid address ✓</span> : undefined
+        }
+        error={requestError ?? (check === 'invalid' ? 'Invalid address for the active network.' : undefined)}
+        aside={
+          <FilePicker
+            label="Read QR from image"
+            text="Read QR from image…"
+            accept="image/png,image/jpeg"
+            disabled={readingImage}
+            onChange={(event) => void onImage(event)}
+          />
+        }
       />
       <div className="send-amount">
         <TextField
@@ -74,6 +127,7 @@ export function SendFormStep(props: SendFormStepProps) {
           }}
         />
       </div>
+      {props.note !== null ? <RequestNote note={props.note} /> : null}
       <TextField
         label="Priority fee (TVO, optional)"
         value={fields.priorityFeeText}

@@ -12,6 +12,8 @@ import { priorityFeeNeedsConfirmation, type FeeEstimate, type PendingSend } from
 
 export interface SendSummaryProps {
   pending: PendingSend;
+  /** The message of the payment request being paid. */
+  note: string | null;
   estimate: FeeEstimate;
   sending: boolean;
   error: string | null;
@@ -22,7 +24,7 @@ export interface SendSummaryProps {
 }
 
 export function SendSummary(props: SendSummaryProps) {
-  const { pending, estimate, sending, error, priorityFeeConfirmed, onPriorityFeeConfirmed, onBack, onConfirm } = props;
+  const { pending, note, estimate, sending, error, priorityFeeConfirmed, onPriorityFeeConfirmed, onBack, onConfirm } = props;
   const feeNeedsConfirmation = priorityFeeNeedsConfirmation(pending);
   return (
     <div className="form-stack">
@@ -33,6 +35,14 @@ export function SendSummary(props: SendSummaryProps) {
             <DestinationText address={pending.destination} />
           </dd>
         </div>
+        {note !== null ? (
+          <div className="send-summary-row send-summary-note">
+            <dt>Note</dt>
+            <dd>
+              <bdi>{note}</bdi>
+            </dd>
+          </div>
+        ) : null}
         <div className="send-summary-row">
           <dt>Amount</dt>
           <dd>{formatTavi(pending.amountTavi)} TVO</dd>
