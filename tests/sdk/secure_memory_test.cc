@@ -17,6 +17,20 @@
 namespace tavro::sdk {
 namespace {
 
+// AddressSanitizer answers mlock with success and does nothing (it would
+// lock its shadow memory too), so the kernel's word is only asked without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMlockReachesTheKernel = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMlockReachesTheKernel = false;
+#else
+constexpr bool kMlockReachesTheKernel = true;
+#endif
+#else
+constexpr bool kMlockReachesTheKernel = true;
+#endif
+
 TEST(SecureWipe, ClearsTheWholeBufferNotOnlyTheCurrentText) {
   std::string text;
   text.reserve(100);
@@ -54,7 +68,7 @@ TEST(LockedText, HoldsTheTextInLockedPagesLeftOutOfCoreDumps) {
   ASSERT_FALSE(flags.empty());
   EXPECT_TRUE(text.isExcludedFromDumps());
   EXPECT_NE(flags.find(" dd"), std::string::npos) << flags;
-  if (text.isLocked()) {
+  if (text.isLocked() && kMlockReachesTheKernel) {
     EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
   }
 
