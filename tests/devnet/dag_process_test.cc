@@ -24,6 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using testing::DevnetProcess;
+using testing::eventually;
+using testing::postControl;
 using testing::httpRequest;
 using testing::IoThread;
 using nlohmann::json;
@@ -31,20 +33,6 @@ using nlohmann::json;
 const sdk::PrivateKey kKey(std::string(63, '4') + "9");
 
 std::string keyAddress() { return kKey.toAddress("devnet").toString(); }
-
-json post(const DevnetProcess& devnet, const std::string& path, const json& body) {
-  auto reply = httpRequest(devnet.httpPort(), "POST", path, body.dump());
-  EXPECT_EQ(reply.status, 200u) << reply.body;
-  return reply.json();
-}
-
-bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 400; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 class DagProcessTest : public ::testing::Test {
  protected:
@@ -71,7 +59,7 @@ class DagProcessTest : public ::testing::Test {
 };
 
 TEST_F(DagProcessTest, ParallelBlocksMergeEveryTipAndTheRpcDescribesTheDag) {
-  post(devnet_, "/devnet/mine", {{"blocks", 3}});
+  postControl(devnet_, "/devnet/mine", {{"blocks", 3}});
   auto info = io_.run(client_->getBlockDagInfo());
   EXPECT_EQ(info.blockCount, 1u + 3 * 3);
   EXPECT_EQ(info.tipHashes.size(), 3u);
@@ -100,7 +88,7 @@ TEST_F(DagProcessTest, ReorgWithConflictReplacesTheSpendAndNotifiesTheChange) {
   });
   io_.run(client_->subscribeUtxosChanged({keyAddress()}));
 
-  post(devnet_, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", 1'000'000'000}});
+  postControl(devnet_, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", 1'000'000'000}});
   auto coins = io_.run(client_->getUtxosByAddresses({keyAddress()})).entries;
   ASSERT_EQ(coins.size(), 1u);
   sdk::Transaction tx;
@@ -108,11 +96,11 @@ TEST_F(DagProcessTest, ReorgWithConflictReplacesTheSpendAndNotifiesTheChange) {
   tx.outputs.push_back({900'000'000, sdk::payToPublicKeyScript(sdk::PrivateKey(std::string(64, '5')).xOnlyPublicKey())});
   std::vector<sdk::PrivateKey> keys{kKey};
   auto sent = io_.run(client_->submitTransaction({sdk::signTransaction(tx, keys, true), false})).transactionId;
-  post(devnet_, "/devnet/mine", {{"blocks", 2}});
+  postControl(devnet_, "/devnet/mine", {{"blocks", 2}});
   ASSERT_TRUE(io_.run(client_->getUtxosByAddresses({keyAddress()})).entries.empty());
   const uint64_t daaBefore = io_.run(client_->getBlockDagInfo()).virtualDaaScore;
 
-  json reply = post(devnet_, "/devnet/reorg", {{"depth", 2}, {"withConflict", sdk::toHex(sent)}});
+  json reply = postControl(devnet_, "/devnet/reorg", {{"depth", 2}, {"withConflict", sdk::toHex(sent)}});
   ASSERT_TRUE(reply.contains("conflictTransactionId")) << reply.dump();
   auto info = io_.run(client_->getBlockDagInfo());
   EXPECT_EQ(sdk::toHex(*info.sink), reply["sink"]);
@@ -128,13 +116,13 @@ TEST_F(DagProcessTest, ReorgWithConflictReplacesTheSpendAndNotifiesTheChange) {
   }));
 
   // The old branch is merged by the next round; the spend it carries lost.
-  post(devnet_, "/devnet/mine", {{"blocks", 1}});
+  postControl(devnet_, "/devnet/mine", {{"blocks", 1}});
   EXPECT_EQ(io_.run(client_->getUtxosByAddresses({keyAddress()})).entries, after);
   EXPECT_EQ(httpRequest(devnet_.httpPort(), "GET", "/api/v1/transactions/" + sdk::toHex(sent)).status, 404u);
 }
 
 TEST_F(DagProcessTest, RefusesABadReorgRequest) {
-  post(devnet_, "/devnet/mine", {{"blocks", 2}});
+  postControl(devnet_, "/devnet/mine", {{"blocks", 2}});
   struct Case {
     std::string body;
     std::string reason;
@@ -153,12 +141,12 @@ TEST_F(DagProcessTest, RefusesABadReorgRequest) {
 }
 
 TEST_F(DagProcessTest, ReorgFaultMovesTheSinkWithoutMining) {
-  post(devnet_, "/devnet/mine", {{"blocks", 4}});
+  postControl(devnet_, "/devnet/mine", {{"blocks", 4}});
   const auto before = status();
-  post(devnet_, "/devnet/fault", {{"mode", "reorg"}, {"delayMs", 100}, {"durationMs", 60000}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "reorg"}, {"delayMs", 100}, {"durationMs", 60000}});
   EXPECT_TRUE(eventually([&] { return status()["blockCount"].get<uint64_t>() > before["blockCount"].get<uint64_t>(); }));
   EXPECT_NE(status()["sink"], before["sink"]);
-  post(devnet_, "/devnet/fault", {{"mode", "clear"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "clear"}});
   const auto settled = status()["blockCount"];
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(status()["blockCount"], settled);  // cleared: no more side branches

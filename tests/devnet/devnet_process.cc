@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <random>
@@ -126,5 +127,20 @@ HttpReply rawHttpRequest(uint16_t port, const std::string& request) {
   return readReply(socket);
 }
 
+nlohmann::json postControl(const DevnetProcess& devnet, const std::string& path, const nlohmann::json& body) {
+  HttpReply reply = httpRequest(devnet.httpPort(), "POST", path, body.dump());
+  if (reply.status != 200) {
+    throw std::runtime_error("POST " + path + " answered " + std::to_string(reply.status) + ": " + reply.body);
+  }
+  return reply.json();
+}
+
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 400; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 }  // namespace tavro::devnet::testing

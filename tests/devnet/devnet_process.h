@@ -9,6 +9,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -59,6 +60,13 @@ HttpReply httpRequest(uint16_t port, const std::string& method, const std::strin
 // Sends `request` (the whole HTTP/1.1 request text) as written and reads
 // the answer; for requests a devnet must refuse.
 HttpReply rawHttpRequest(uint16_t port, const std::string& request);
+
+// POSTs `body` to a control path of `devnet` and answers the reply's JSON;
+// throws for any status but 200.
+nlohmann::json postControl(const DevnetProcess& devnet, const std::string& path, const nlohmann::json& body);
+
+// Polls `done` every 50 ms for up to 20 s.
+bool eventually(const std::function<bool()>& done);
 
 // An io_context on its own thread, for RPC clients and their callbacks.
 class IoThread {

@@ -29,6 +29,8 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using testing::DevnetProcess;
+using testing::eventually;
+using testing::postControl;
 using testing::httpRequest;
 using testing::IoThread;
 using nlohmann::json;
@@ -39,21 +41,6 @@ const std::string kVaultScriptHex = "6a0761697661756c74";
 const std::string kModelId = "bd34568cd89f5f19c6c3a6e1a61b929bc868709409eaad8e672d85f3c1eb5710";
 
 std::string keyAddress() { return kKey.toAddress("devnet").toString(); }
-
-json post(const DevnetProcess& devnet, const std::string& path, const json& body) {
-  auto reply = httpRequest(devnet.httpPort(), "POST", path, body.dump());
-  EXPECT_EQ(reply.status, 200u) << reply.body;
-  return reply.json();
-}
-
-// Polls `done` every 50 ms for up to 20 s.
-bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 400; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 class DevnetProcessTest : public ::testing::Test {
  protected:
@@ -90,7 +77,7 @@ class DevnetProcessTest : public ::testing::Test {
   }
 
   std::vector<sdk::UtxoEntry> fundKey(uint32_t count, sdk::Tavi amount) {
-    post(devnet_, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", amount}, {"count", count}});
+    postControl(devnet_, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", amount}, {"count", count}});
     return utxos(keyAddress());
   }
 
@@ -179,7 +166,7 @@ TEST_F(DevnetProcessTest, SignedTransferIsAcceptedNotifiedAndIndexed) {
 }
 
 TEST_F(DevnetProcessTest, BlocksPageFromLowHashAndCoinbasesCarryMinerTags) {
-  post(devnet_, "/devnet/mine", {{"blocks", 250}});
+  postControl(devnet_, "/devnet/mine", {{"blocks", 250}});
   auto first = io_.run(client_->getBlocks({std::nullopt, true, true}));
   ASSERT_EQ(first.blockHashes.size(), 100u);
   EXPECT_TRUE(first.blocks[0].header.parentsByLevel.empty());  // starts at genesis
@@ -250,8 +237,8 @@ TEST_F(DevnetProcessTest, TheNextAnswersTextsCanBeScriptedInOrder) {
                               json{{"text", "ab"}, {"repeat", 8 * 1024 * 1024 + 1}}}) {
     EXPECT_EQ(httpRequest(devnet_.httpPort(), "POST", "/devnet/next-answer", refused.dump()).status, 400u) << refused;
   }
-  EXPECT_EQ(post(devnet_, "/devnet/next-answer", {{"text", "| r |\n"}, {"repeat", 3}})["bytes"], 18);
-  post(devnet_, "/devnet/next-answer", {{"text", "second"}});
+  EXPECT_EQ(postControl(devnet_, "/devnet/next-answer", {{"text", "| r |\n"}, {"repeat", 3}})["bytes"], 18);
+  postControl(devnet_, "/devnet/next-answer", {{"text", "second"}});
 
   for (const char* expected : {"| r |\n| r |\n| r |\n", "second"}) {
     const sdk::Hash32 requestId = submitPublicRequest("Anything");
@@ -267,7 +254,7 @@ TEST_F(DevnetProcessTest, TheNextAnswersTextsCanBeScriptedInOrder) {
 }
 
 TEST_F(DevnetProcessTest, SealedRequestIsAnsweredToTheRequesterOnly) {
-  post(devnet_, "/devnet/mine", {{"blocks", 60}});
+  postControl(devnet_, "/devnet/mine", {{"blocks", 60}});
   auto coin = fundKey(1, 2'000'000'000).at(0);
   std::vector<std::string> cohort, window;
   auto providers = httpRequest(devnet_.httpPort(), "GET", "/api/v1/ai/providers").json();
@@ -388,42 +375,42 @@ TEST_F(DevnetProcessTest, FaultModesTakeEffectAndClear) {
   auto coins = fundKey(1, 1'000'000'000);
   auto tx = signedSpend(coins, {{900'000'000, sdk::payToAddressScript(keyAddress())}});
 
-  post(devnet_, "/devnet/fault", {{"mode", "reject"}, {"text", "node is busy, try later"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "reject"}, {"text", "node is busy, try later"}});
   EXPECT_EQ(submitError(tx), "node is busy, try later");
 
-  post(devnet_, "/devnet/fault", {{"mode", "http503"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "http503"}});
   auto unavailable = httpRequest(devnet_.httpPort(), "GET", "/api/v1/info");
   EXPECT_EQ(unavailable.status, 503u);
   EXPECT_TRUE(unavailable.json().contains("error"));
-  post(devnet_, "/devnet/fault", {{"mode", "clear"}});
-  post(devnet_, "/devnet/fault", {{"mode", "http-garbage"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "clear"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "http-garbage"}});
   auto garbage = httpRequest(devnet_.httpPort(), "GET", "/api/v1/info");
   EXPECT_EQ(garbage.status, 200u);
   EXPECT_THROW(garbage.json(), json::parse_error);
   EXPECT_EQ(httpRequest(devnet_.httpPort(), "GET", "/devnet/status").status, 200u);  // controls stay usable
 
-  post(devnet_, "/devnet/fault", {{"mode", "stall"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "stall"}});
   auto stalled = boost::asio::co_spawn(io_.io(), client_->getServerInfo(), boost::asio::use_future);
   EXPECT_EQ(stalled.wait_for(1s), std::future_status::timeout);
-  post(devnet_, "/devnet/fault", {{"mode", "clear"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "clear"}});
   EXPECT_EQ(io_.run(client_->getServerInfo()).networkId, "devnet");
 
-  post(devnet_, "/devnet/fault", {{"mode", "delay"}, {"delayMs", 1500}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "delay"}, {"delayMs", 1500}});
   auto delayed = boost::asio::co_spawn(io_.io(), client_->getServerInfo(), boost::asio::use_future);
   EXPECT_EQ(delayed.wait_for(500ms), std::future_status::timeout);
   EXPECT_EQ(delayed.get().networkId, "devnet");
-  post(devnet_, "/devnet/fault", {{"mode", "clear"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "clear"}});
 
-  post(devnet_, "/devnet/fault", {{"mode", "malformed"}, {"durationMs", 60000}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "malformed"}, {"durationMs", 60000}});
   EXPECT_THROW(io_.run(client_->getServerInfo()), Error);
-  post(devnet_, "/devnet/fault", {{"mode", "clear"}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "clear"}});
 
   if (!io_.run([&]() -> boost::asio::awaitable<bool> { co_return client_->isConnected(); }())) {
     io_.run(client_->connect());
   }
   std::atomic<bool> dropped{false};
   boost::asio::post(io_.io(), [&] { client_->onDisconnect([&](const std::string&) { dropped = true; }); });
-  post(devnet_, "/devnet/fault", {{"mode", "drop"}, {"durationMs", 0}});
+  postControl(devnet_, "/devnet/fault", {{"mode", "drop"}, {"durationMs", 0}});
   EXPECT_TRUE(eventually([&] { return dropped.load(); }));
   io_.run(client_->connect());
   EXPECT_EQ(submitError(tx), "accepted");
@@ -438,7 +425,7 @@ TEST(DevnetCoinbaseFunding, MaturesWithTheDaaPace) {
   IoThread io;
   sdk::RpcClient client(io.io().get_executor(), {devnet.rpcUrl(), sdk::Encoding::Borsh, "devnet"});
   io.run(client.connect());
-  post(devnet, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", 100'000'000}, {"count", 2000}, {"coinbase", true}});
+  postControl(devnet, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", 100'000'000}, {"count", 2000}, {"coinbase", true}});
   auto coins = io.run(client.getUtxosByAddresses({keyAddress()})).entries;
   ASSERT_EQ(coins.size(), 2000u);
   EXPECT_TRUE(coins[0].isCoinbase);
@@ -454,7 +441,7 @@ TEST(DevnetCoinbaseFunding, MaturesWithTheDaaPace) {
   } catch (const Error& e) {
     EXPECT_THAT(e.what(), HasSubstr("coinbase input is not mature (age 0 of 1000 DAA)"));
   }
-  post(devnet, "/devnet/mine", {{"blocks", 3}});  // 1,200 DAA later
+  postControl(devnet, "/devnet/mine", {{"blocks", 3}});  // 1,200 DAA later
   EXPECT_EQ(io.run(client.submitTransaction({tx, false})).transactionId, sdk::transactionId(tx));
   boost::asio::post(io.io(), [&] { client.disconnect(); });
 }
@@ -465,8 +452,8 @@ TEST(DevnetRestart, DataDirKeepsTheChainAcrossRestarts) {
   uint64_t balance = 0;
   {
     DevnetProcess devnet({"--block-ms", "0", "--data-dir", dir});
-    post(devnet, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", 7}, {"count", 1500}});
-    post(devnet, "/devnet/mine", {{"blocks", 5}});
+    postControl(devnet, "/devnet/fund", {{"address", keyAddress()}, {"amountTavi", 7}, {"count", 1500}});
+    postControl(devnet, "/devnet/mine", {{"blocks", 5}});
     auto status = httpRequest(devnet.httpPort(), "GET", "/devnet/status").json();
     sink = status["sink"];
     balance = httpRequest(devnet.httpPort(), "GET", "/api/v1/addresses/" + keyAddress() + "/balance").json()["balance_tavi"];
