@@ -77,7 +77,7 @@ test('request 2.5 TVO with a message, read its QR code from a screenshot on anot
 
     // A picture too large is refused from its header, and says the limit.
     await picker.setInputFiles({ name: 'huge.png', mimeType: 'image/png', buffer: fiftyMegapixelPngHeader() });
-    await expect(send.getByText(/8660 × 5774 pixels \(50\.0 megapixels\); images above 12 megapixels are not read/)).toBeVisible();
+    await expect(send.getByText(/8,660 × 5,774 pixels \(50\.0 megapixels\); images above 12 megapixels are not read/)).toBeVisible();
     await saveScreens(payerPage, 'send-image-refused');
     await expectAccessible(payerPage, 'send, picture refused');
 

@@ -82,7 +82,7 @@ describe('the picture size from its header', () => {
 
   it.each<[{ width: number; height: number } | null, RegExp | null]>([
     [{ width: 4000, height: 3000 }, null],
-    [{ width: 4001, height: 3000 }, /4001 × 3000 pixels \(12\.0 megapixels\); images above 12 megapixels are not read/],
+    [{ width: 4001, height: 3000 }, /4,001 × 3,000 pixels \(12\.0 megapixels\); images above 12 megapixels are not read/],
     [{ width: 8660, height: 5774 }, /50\.0 megapixels/],
     [{ width: 0, height: 10 }, /not a PNG or JPEG/],
     [null, /not a PNG or JPEG/],

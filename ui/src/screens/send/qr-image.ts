@@ -3,6 +3,7 @@
 // decoded), and the codes found in its pixels.
 
 import jsQR from 'jsqr';
+import { groupThousands } from '../../format/amount';
 
 /** Pictures with more pixels than this are refused: 12 megapixels, a phone
  *  camera's full frame. Decoding more would hold the page for seconds. */
@@ -72,7 +73,7 @@ export function imageSizeRefusal(size: ImageSize | null): string | null {
   if (pixels <= MAX_QR_IMAGE_PIXELS) return null;
   const megapixels = (pixels / 1_000_000).toFixed(1);
   return (
-    `This image is ${size.width} × ${size.height} pixels (${megapixels} megapixels); images above ` +
+    `This image is ${groupThousands(String(size.width))} × ${groupThousands(String(size.height))} pixels (${megapixels} megapixels); images above ` +
     `${MAX_QR_IMAGE_PIXELS / 1_000_000} megapixels are not read. Crop it around the code and try again.`
   );
 }
