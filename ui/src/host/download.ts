@@ -33,14 +33,16 @@ export function downloadTextFile(
 
 /** Saves a secret (the recovery phrase's file, the encrypted wallet backup)
  *  readable by the user alone: in the window the host writes it with mode
- *  0600; in the browser it is the browser's download. Throws when it could
- *  not be saved. */
+ *  0600; in the browser it is the browser's download. Answers the name it
+ *  was saved under (the host picks "name (1).ext" when the name is taken);
+ *  throws when it could not be saved. */
 export async function downloadSecretTextFile(
   fileName: string,
   text: string,
   bridge: BridgeClient,
   { inWindow = inDesktopWindow(), mediaType }: { inWindow?: boolean; mediaType?: string } = {},
-): Promise<void> {
-  if (inWindow) await bridge.call('download_secret_file', { fileName, text });
-  else downloadTextFile(fileName, text, document, mediaType);
+): Promise<string> {
+  if (inWindow) return bridge.call('download_secret_file', { fileName, text });
+  downloadTextFile(fileName, text, document, mediaType);
+  return fileName;
 }

@@ -23,6 +23,8 @@ export function ExportWalletPanel() {
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const [data, setData] = useState<string | null>(null);
+  // The name the backup was saved under; null when saving failed.
+  const [savedAs, setSavedAs] = useState<string | null>(null);
 
   const fold = () => {
     setOpen(false);
@@ -39,12 +41,14 @@ export function ExportWalletPanel() {
     try {
       const exported = await bridge.call('engine.exportWallet', { password });
       setPassword('');
-      setData(exported);
+      let saved: string | null = null;
       try {
-        await downloadSecretTextFile(BACKUP_FILE_NAME, exported, bridge, { mediaType: BACKUP_MEDIA_TYPE });
+        saved = await downloadSecretTextFile(BACKUP_FILE_NAME, exported, bridge, { mediaType: BACKUP_MEDIA_TYPE });
       } catch {
         // The text stays on screen for copying.
       }
+      setSavedAs(saved);
+      setData(exported);
     } catch (failure) {
       setError(errorText(failure, 'Could not export wallet.'));
     } finally {
@@ -94,7 +98,9 @@ export function ExportWalletPanel() {
       {open && data !== null && (
         <div className="settings-form">
           <p className="settings-text" role="status">
-            Saved “{BACKUP_FILE_NAME}”. If it didn’t download, copy below:
+            {savedAs === null
+              ? 'The file could not be saved. Copy the backup below:'
+              : `Saved “${savedAs}”. If it didn’t download, copy below:`}
           </p>
           <textarea
             className="backup-text"

@@ -210,4 +210,32 @@ describe('ExportWalletPanel', () => {
     createUrl.mockRestore();
     revoke.mockRestore();
   });
+
+  it.each([
+    ['names the file the window saved', 'tavro-wallet-backup (1).txt', 'Saved “tavro-wallet-backup (1).txt”. If it didn’t download, copy below:'],
+    ['says when the window could not save it', null, 'The file could not be saved. Copy the backup below:'],
+  ])('%s', async (_, savedAs, line) => {
+    // The window's message handler marks the page as in the desktop window.
+    Object.defineProperty(window, 'webkit', { configurable: true, value: { messageHandlers: { tavro: {} } } });
+    try {
+      const engine = mount(<ExportWalletPanel />, {
+        'engine.exportWallet': () => BACKUP,
+        download_secret_file: () => {
+          if (savedAs === null) throw new Error('Could not save the file.');
+          return savedAs;
+        },
+      });
+      fireEvent.click(button('Export encrypted wallet'));
+      type('Wallet password', PASSWORD);
+      await act(async () => fireEvent.click(button('Export')));
+      expect(engine.calls.find((call) => call.cmd === 'download_secret_file')?.args).toEqual({
+        fileName: 'tavro-wallet-backup.txt',
+        text: BACKUP,
+      });
+      expect(screen.getByText(line)).toBeTruthy();
+      expect((screen.getByLabelText('Encrypted wallet backup') as HTMLTextAreaElement).value).toBe(BACKUP);
+    } finally {
+      Reflect.deleteProperty(window, 'webkit');
+    }
+  });
 });
