@@ -1,5 +1,7 @@
 #include "engine/spend/lost_submission_record.h"
 
+#include "engine/support/engine_error.h"
+#include "engine/support/messages.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {
@@ -90,14 +92,16 @@ LostSubmissions LostSubmissionRecord::load(const std::string& accountId) {
 }
 
 void LostSubmissionRecord::add(const LostSubmission& lost) {
-  update(lost.accountId, [&](json stored) { return withLostSubmission(std::move(stored), lost); });
+  if (!update(lost.accountId, [&](json stored) { return withLostSubmission(std::move(stored), lost); })) {
+    throw EngineError(kStorageWriteFailed);
+  }
 }
 
 void LostSubmissionRecord::remove(const std::string& accountId, const std::string& id) {
   update(accountId, [&](json stored) { return withoutLostSubmission(std::move(stored), accountId, id); });
 }
 
-void LostSubmissionRecord::update(const std::string& accountId, const std::function<json(json)>& change) {
+bool LostSubmissionRecord::update(const std::string& accountId, const std::function<json(json)>& change) {
   try {
     std::optional<std::string> text = store_.get(kLostSubmissionsKey);
     json stored = text ? json::parse(*text, nullptr, false) : json::object();
@@ -111,8 +115,10 @@ void LostSubmissionRecord::update(const std::string& accountId, const std::funct
     } else {
       store_.set(kLostSubmissionsKey, changed.dump());
     }
+    return true;
   } catch (const std::exception&) {
     log_("[wallet] could not store the lost submissions of account " + accountId);
+    return false;
   }
 }
 

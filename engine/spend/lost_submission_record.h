@@ -47,14 +47,17 @@ class LostSubmissionRecord {
   // as empty; a store that cannot be read at all counts as empty.
   LostSubmissions load(const std::string& accountId);
   // Adds or removes one entry, leaving every other as stored (an unreadable
-  // record is first kept aside). A failed read or write is logged and leaves
-  // the stored record as it was.
+  // record is first kept aside). A failed read or write leaves the stored
+  // record as it was: `add` then throws kStorageWriteFailed, since a
+  // submission whose guard is not stored must not leave; a failed `remove`
+  // is logged (the entry stays, and the next unlock asks the node again).
   void add(const LostSubmission& lost);
   void remove(const std::string& accountId, const std::string& id);
 
  private:
-  // Reads the record, applies `change` and stores the result.
-  void update(const std::string& accountId, const std::function<nlohmann::json(nlohmann::json)>& change);
+  // Reads the record, applies `change` and stores the result; false (and a
+  // log line) when that failed.
+  bool update(const std::string& accountId, const std::function<nlohmann::json(nlohmann::json)>& change);
   // Moves an unreadable record aside (KeyValueStore::setAside).
   void setAside();
 

@@ -79,13 +79,14 @@ boost::asio::awaitable<std::string> WalletEngine::submitSigned(sdk::Transaction 
   }
   std::weak_ptr<bool> alive = alive_;
   const std::string id = sdk::transactionIdHex(signedTx);
+  // Stored before it leaves: should the process end before the answer, the
+  // next unlock finds it and asks the node before any new spend. A guard
+  // that cannot be stored stops the submission here.
+  LostSubmission pending{id, signedTx, std::move(inputAddresses), *state_.accountId, runStartedAt};
+  lostRecord_.add(pending);
   record.id = id;
   record.unconfirmed = true;
   recordLocalActivity(record);
-  // Stored before it leaves: should the process end before the answer, the
-  // next unlock finds it and asks the node before any new spend.
-  LostSubmission pending{id, signedTx, std::move(inputAddresses), *state_.accountId, runStartedAt};
-  lostRecord_.add(pending);
   emit();
 
   SubmitAnswer answer = co_await NodeSubmitter::submit(wallet, std::move(signedTx), config_.submitTimeout);

@@ -7,11 +7,14 @@
 
 #include "engine/engine_test_support.h"
 #include "engine/spend/lost_submission_record.h"
+#include "engine/store/other_connection.h"
+#include "engine/support/engine_error.h"
 #include "sdk/transaction.h"
 
 namespace tavro::engine {
 namespace {
 
+using testing::OtherConnection;
 using testing::TempDir;
 
 LostSubmission lostOf(const std::string& accountId, uint8_t seed, std::optional<int64_t> runStartedAt = {}) {
@@ -78,6 +81,34 @@ TEST_F(LostSubmissionRecordTest, AnUnreadableRecordIsKeptAsideUnchanged) {
   store.set(kLostSubmissionsKey, "{broken");
   record.add(kept);
   EXPECT_EQ(record.load("account-a").at(kept.id), kept);
+}
+
+TEST(LostSubmissionRecordStore, AGuardThatCannotBeStoredIsAnErrorAndChangesNothing) {
+  TempDir dir;
+  KeyValueStore store(dir.path() / "store.db", std::chrono::milliseconds(20));
+  std::vector<std::string> logged;
+  LostSubmissionRecord record{store, [&](const std::string& line) { logged.push_back(line); }};
+  const LostSubmission first = lostOf("account-a", 1);
+  const LostSubmission second = lostOf("account-a", 2);
+  record.add(first);
+
+  // Another program holds the database for writing.
+  OtherConnection other(dir.path() / "store.db");
+  ASSERT_TRUE(other.exec("BEGIN IMMEDIATE; INSERT INTO kv VALUES('theirs', 'x')"));
+  try {
+    record.add(second);
+    ADD_FAILURE() << "a guard that was not stored must stop the submission";
+  } catch (const EngineError& refused) {
+    EXPECT_EQ(refused.kind(), ErrorKind::Storage);
+  }
+  // A settled entry that cannot be taken out stays, to be asked about again.
+  record.remove("account-a", first.id);
+  EXPECT_EQ(logged.size(), 2u);
+  ASSERT_TRUE(other.exec("COMMIT"));
+
+  LostSubmissions stored = record.load("account-a");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored.at(first.id), first);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 #include "engine/store/key_value_store.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 #include <map>
 
 #include "engine/engine_test_support.h"
+#include "engine/store/other_connection.h"
 
 namespace tavro::engine {
 namespace {
 
+using testing::OtherConnection;
 using testing::TempDir;
 
 TEST(KeyValueStore, RoundTripsAndPersistsAcrossReopen) {
@@ -32,30 +33,6 @@ TEST(KeyValueStore, RoundTripsAndPersistsAcrossReopen) {
   EXPECT_EQ(reopened.get("tavro.autoLockMinutes"), std::nullopt);
   EXPECT_EQ(reopened.readJson("tavro.node"), nlohmann::json({{"url", "ws://a:1"}}));
 }
-
-// A second connection to the same file, as another process would hold it.
-class OtherConnection {
- public:
-  explicit OtherConnection(const std::filesystem::path& path) { sqlite3_open(path.c_str(), &db_); }
-  ~OtherConnection() { sqlite3_close(db_); }
-  bool exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-  // key → value of the rows whose key starts with `prefix`.
-  std::map<std::string, std::string> rowsStartingWith(const std::string& prefix) {
-    std::map<std::string, std::string> rows;
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT key, value FROM kv WHERE substr(key, 1, length(?1)) = ?1", -1, &statement, nullptr);
-    sqlite3_bind_text(statement, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      rows[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
-          reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-    }
-    sqlite3_finalize(statement);
-    return rows;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 TEST(KeyValueStore, UnreadableJsonIsAnErrorOrIsSetAsideNeverAbsent) {
   TempDir dir;
