@@ -4,20 +4,19 @@
 // show as links (an answer never makes the wallet fetch anything by itself).
 //
 // The page never waits on an answer: a short one is parsed on the page, a
-// long one in a worker (answer-parser) while its first blocks show formatted
-// (answer-preview); then it is drawn slice by
-// slice, one slice a task (answer-slices). An answer nested too deeply, or
-// that takes too long to parse, stays plain text.
+// long one in a worker (answer-parser), which sends it slice by slice, its
+// first screen first; the page draws one slice a task (answer-slices). An
+// answer nested too deeply, or that takes too long to parse, stays plain text.
 
 import { memo, useEffect, useMemo, useState, type ReactNode } from 'react';
-import type { Root, RootContent } from 'hast';
+import type { RootContent } from 'hast';
 import { toJsxRuntime, type Components } from 'hast-util-to-jsx-runtime';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import { ExternalLink } from '../../widgets/ExternalLink';
 import { MarkdownFallback } from './MarkdownFallback';
-import { keptParse, parseAnswer, parseInPage, parsesInPage, previewTree, type ParsedAnswer } from './answer-parser';
-import { IN_PAGE_CHARS, previewLength } from './answer-preview';
-import { answerSlices, textPieces } from './answer-slices';
+import { IN_PAGE_CHARS } from './answer-chunks';
+import { keptParse, parseAnswer, parseInPage, parsesInPage, type ParsedAnswer } from './answer-parser';
+import { textPieces } from './answer-slices';
 import { formattable } from './nesting-depth';
 import { safeLinkTarget } from './safe-link';
 import './markdown.css';
@@ -70,14 +69,16 @@ function useShownParts(count: number): number {
   return shown;
 }
 
-function SlicedAnswer({ tree }: { tree: Root }) {
-  const slices = useMemo(() => answerSlices(tree), [tree]);
+/** The slices received so far, one more drawn each task; a mark that more
+ *  is coming until the last is drawn. */
+function SlicedAnswer({ slices, complete }: { slices: RootContent[][]; complete: boolean }) {
   const shown = useShownParts(slices.length);
   return (
-    <div className="md" aria-busy={shown < slices.length}>
+    <div className="md" aria-busy={!complete || shown < slices.length}>
       {slices.slice(0, shown).map((nodes, index) => (
         <Slice key={index} nodes={nodes} />
       ))}
+      {complete ? null : <p className="md-more">…</p>}
     </div>
   );
 }
@@ -95,49 +96,26 @@ function PlainAnswer({ text }: { text: string }) {
   );
 }
 
-/** The parsed answer: known at once when short, kept or parsed in the page;
- *  undefined while the worker parses it. */
-function useParsedAnswer(text: string): ParsedAnswer | undefined {
-  const [parsed, setParsed] = useState<ParsedAnswer | undefined>(() => {
+/** The parsed answer: known at once when short, kept or parsed in the
+ *  page; else growing as the worker sends it. */
+function useParsedAnswer(text: string): ParsedAnswer {
+  const [inWorker] = useState(() => formattable(text) && keptParse(text) === undefined && text.length > IN_PAGE_CHARS && !parsesInPage());
+  const [parsed, setParsed] = useState<ParsedAnswer>(() => {
     if (!formattable(text)) return null;
+    if (inWorker) return { slices: [], complete: false };
     const known = keptParse(text);
-    if (known !== undefined) return known;
-    return text.length <= IN_PAGE_CHARS || parsesInPage() ? parseInPage(text) : undefined;
+    return known !== undefined ? known : parseInPage(text);
   });
-  useEffect(() => {
-    if (parsed !== undefined) return;
-    let shown = true;
-    void parseAnswer(text).then((result) => shown && setParsed(result));
-    return () => {
-      shown = false;
-    };
-  }, [text, parsed]);
+  useEffect(() => (inWorker ? parseAnswer(text, setParsed) : undefined), [text, inWorker]);
   return parsed;
-}
-
-/** While the worker parses: the answer's first blocks formatted (or its
- *  start as plain text when no block ends early), and a mark that more is
- *  coming. Small, so the page lays out little until the whole is drawn. */
-function PreviewAnswer({ text }: { text: string }) {
-  const preview = useMemo(() => {
-    const cut = previewLength(text);
-    return cut > 0 ? previewTree(text.slice(0, cut)) : null;
-  }, [text]);
-  return (
-    <div className="md" aria-busy="true">
-      {preview ? <Slice nodes={preview.children} /> : <div className="md-plain">{text.slice(0, IN_PAGE_CHARS)}</div>}
-      <p className="md-more">…</p>
-    </div>
-  );
 }
 
 function AnswerBody({ text }: { text: string }) {
   const parsed = useParsedAnswer(text);
-  if (parsed === undefined) return <PreviewAnswer text={text} />;
   if (parsed === null) return <PlainAnswer text={text} />;
   return (
     <MarkdownFallback text={text}>
-      <SlicedAnswer tree={parsed} />
+      <SlicedAnswer slices={parsed.slices} complete={parsed.complete} />
     </MarkdownFallback>
   );
 }
