@@ -54,8 +54,13 @@ const COMPONENTS: Partial<Components> = {
   ),
 };
 
+/** One slice in a box the browser lays out and paints only near the view. */
 const Slice = memo(function Slice({ nodes }: { nodes: RootContent[] }) {
-  return toJsxRuntime({ type: 'root', children: nodes }, { Fragment, jsx, jsxs, components: COMPONENTS, passKeys: true, ignoreInvalidStyle: true });
+  return (
+    <div className="md-slice">
+      {toJsxRuntime({ type: 'root', children: nodes }, { Fragment, jsx, jsxs, components: COMPONENTS, passKeys: true, ignoreInvalidStyle: true })}
+    </div>
+  );
 });
 
 /** How many of `count` parts are shown: one at once, one more each task. */
@@ -90,7 +95,9 @@ function PlainAnswer({ text }: { text: string }) {
   return (
     <div className="md md-plain" aria-busy={shown < pieces.length}>
       {pieces.slice(0, shown).map((piece, index) => (
-        <div key={index}>{piece}</div>
+        <div key={index} className="md-slice">
+          {piece}
+        </div>
       ))}
     </div>
   );

@@ -1,6 +1,6 @@
 import type { Element, Root } from 'hast';
 import { describe, expect, it } from 'vitest';
-import { SLICE_WEIGHT, TABLE_ROWS, TEXT_PIECE, answerSlices, textPieces, weightOf } from './answer-slices';
+import { LIST_ITEMS, SLICE_WEIGHT, TABLE_ROWS, TEXT_PIECE, answerSlices, textPieces, weightOf } from './answer-slices';
 import { answerTree } from './answer-tree';
 
 const table = (rows: number) => `| n | v |\n|---|---|\n${Array.from({ length: rows }, (_, i) => `| ${i} | v${i} |`).join('\n')}`;
@@ -19,15 +19,32 @@ describe('an answer cut into slices', () => {
     expect(slices[0]).toEqual(tree.children);
   });
 
-  it('cuts a 5,000-row table into tables of 200 rows, each with the head, rows in order', () => {
-    const tables = tablesOf(answerSlices(answerTree(table(5_000))));
-    expect(tables).toHaveLength(5_000 / TABLE_ROWS);
+  it('cuts a 2,000-row table into tables of TABLE_ROWS rows, each with the head, rows in order', () => {
+    const tables = tablesOf(answerSlices(answerTree(table(2_000))));
+    expect(tables).toHaveLength(2_000 / TABLE_ROWS);
     const cells = tables.flatMap((t) => bodyRows(t).map((row) => JSON.stringify(row).match(/"value":"(v\d+)"/)![1]));
-    expect(cells).toEqual(Array.from({ length: 5_000 }, (_, i) => `v${i}`));
+    expect(cells).toEqual(Array.from({ length: 2_000 }, (_, i) => `v${i}`));
     for (const t of tables) {
       expect(t.children.some((c) => c.type === 'element' && c.tagName === 'thead')).toBe(true);
       expect(bodyRows(t).length).toBeLessThanOrEqual(TABLE_ROWS);
     }
+  });
+
+  it.each([
+    ['numbered from 1', '', 'ol', 1],
+    ['numbered from 7', '', 'ol', 7],
+    ['bulleted', '- ', 'ul', null],
+  ])('cuts a long list %s into lists of LIST_ITEMS items, numbering carried on', (_case, bullet, tag, from) => {
+    const count = LIST_ITEMS * 2 + 3;
+    const marker = (i: number) => bullet || `${(from ?? 1) + i}. `;
+    const text = Array.from({ length: count }, (_, i) => `${marker(i)}item ${i}`).join('\n');
+    const lists = answerSlices(answerTree(text)).flat() as Element[];
+    expect(lists.map((list) => list.tagName)).toEqual([tag, tag, tag]);
+    expect(lists.map((list) => list.children.length)).toEqual([LIST_ITEMS, LIST_ITEMS, 3]);
+    expect(lists.map((list) => list.properties.start)).toEqual(
+      from === null ? [undefined, undefined, undefined] : [from, from + LIST_ITEMS, from + 2 * LIST_ITEMS],
+    );
+    expect(JSON.stringify(lists).match(/item \d+/g)).toEqual(Array.from({ length: count }, (_, i) => `item ${i}`));
   });
 
   it('keeps each slice within its weight unless one node alone is heavier', () => {

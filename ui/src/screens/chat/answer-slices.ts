@@ -1,12 +1,14 @@
 // An answer's tree cut into slices the page draws one after another, so no
 // single step of drawing a long answer holds the page: each slice holds about
-// SLICE_WEIGHT nodes, and a long table is cut into tables of TABLE_ROWS rows
-// that repeat its header (a table is laid out whole each time it grows).
+// SLICE_WEIGHT nodes, a long table is cut into tables of TABLE_ROWS rows that
+// repeat its header (a table is laid out whole each time it grows), and a
+// long list into lists of LIST_ITEMS items, numbering carried on.
 
 import type { Element, ElementContent, Root, RootContent } from 'hast';
 
 export const SLICE_WEIGHT = 300;
-export const TABLE_ROWS = 200;
+export const TABLE_ROWS = 50;
+export const LIST_ITEMS = 50;
 /** The longest run of text laid out in one piece: a longer paragraph, or
  *  plain text, is cut after a line end or a space near this length. */
 export const TEXT_PIECE = 4_096;
@@ -70,14 +72,35 @@ export function splitTable(table: Element): Element[] {
   return parts;
 }
 
+/** `list` as lists of at most LIST_ITEMS items; a numbered part starts at
+ *  the number its first item had. */
+export function splitList(list: Element): Element[] {
+  const items = list.children.filter((child) => isElement(child, 'li'));
+  if (items.length <= LIST_ITEMS) return [list];
+  const first = Number(list.properties.start ?? 1);
+  const parts: Element[] = [];
+  for (let start = 0; start < items.length; start += LIST_ITEMS) {
+    const properties = list.tagName === 'ol' ? { ...list.properties, start: first + start } : list.properties;
+    parts.push({ ...list, properties, children: items.slice(start, start + LIST_ITEMS) });
+  }
+  return parts;
+}
+
+/** A top-level node as the parts it is drawn in. */
+function partsOf(node: RootContent): RootContent[] {
+  if (isElement(node, 'table')) return splitTable(node);
+  if (isElement(node, 'p')) return splitParagraph(node);
+  if (isElement(node, 'ul') || isElement(node, 'ol')) return splitList(node);
+  return [node];
+}
+
 /** The top-level nodes of `tree` in drawing order, cut into slices. */
 export function answerSlices(tree: Root): RootContent[][] {
   const slices: RootContent[][] = [];
   let slice: RootContent[] = [];
   let weight = 0;
   for (const child of tree.children) {
-    const parts = isElement(child, 'table') ? splitTable(child) : isElement(child, 'p') ? splitParagraph(child) : [child];
-    for (const node of parts) {
+    for (const node of partsOf(child)) {
       const nodeWeight = weightOf(node);
       if (slice.length > 0 && weight + nodeWeight > SLICE_WEIGHT) {
         slices.push(slice);
