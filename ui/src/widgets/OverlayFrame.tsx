@@ -62,7 +62,7 @@ export function OverlayFrame({ title, onClose, size = 'md', children }: OverlayF
   };
 
   return (
-    <div className="overlay-backdrop" onMouseDown={onBackdropDown}>
+    <div className={`overlay-backdrop overlay-backdrop-${size}`} onMouseDown={onBackdropDown}>
       <div
         ref={panel}
         className={`overlay-panel overlay-${size}`}
