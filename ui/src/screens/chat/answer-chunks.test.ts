@@ -1,4 +1,4 @@
-import type { RootContent } from 'hast';
+import type { Element, RootContent } from 'hast';
 import { describe, expect, it } from 'vitest';
 import { CHUNK_CHARS, FIRST_CHUNK_CHARS, answerChunks } from './answer-chunks';
 import { answerTree } from './answer-tree';
@@ -42,6 +42,30 @@ describe('a long answer cut into parts', () => {
     ['a footnote definition', `${filler(3_000)}x[^1]\n\n${filler(3_000)}[^1]: note`],
     ['an HTML block', `<!--\n\n${filler(3_000)}-->\n\n${filler(3_000)}`],
   ])('keeps whole %s', (_case, text) => {
+    expect(answerChunks(text)).toEqual([text]);
+  });
+
+  it('cuts a long table between rows, each part with the head again', () => {
+    const head = '| n | value |\n|---|--:|\n';
+    const rows = Array.from({ length: 2_000 }, (_, i) => `| ${i} | v${i} |`);
+    const text = `Before.\n\n${head}${rows.join('\n')}\n\nAfter.`;
+    const chunks = answerChunks(text);
+    expect(chunks.length).toBeGreaterThan(4);
+    expect(chunks.slice(1, -1).every((chunk) => chunk.startsWith(head))).toBe(true);
+    const tables = chunks.flatMap(blocks).filter((node): node is Element => node.type === 'element' && node.tagName === 'table');
+    expect(tables.length).toBe(chunks.length);
+    const heads = new Set(tables.map((table) => JSON.stringify(table.children.find((c) => c.type === 'element' && c.tagName === 'thead'))));
+    expect(heads.size).toBe(1);
+    expect(JSON.stringify(tables).match(/v\d+/g)).toEqual(rows.map((_, i) => `v${i}`));
+    expect(chunks.map((chunk, i) => (i > 0 && chunk.startsWith(head) ? chunk.slice(head.length) : chunk)).join('')).toBe(text);
+  });
+
+  it.each([
+    ['the delimiter row has fewer cells', '| a | b |\n|---|\n'],
+    ['a paragraph runs into it', 'text\n| a | b |\n|---|---|\n'],
+    ['a cell may hide a pipe', '| a \\| b | c |\n|---|---|\n'],
+  ])('does not cut between rows when %s', (_case, head) => {
+    const text = `${head}${Array.from({ length: 500 }, (_, i) => `| ${i} | v${i} |`).join('\n')}`;
     expect(answerChunks(text)).toEqual([text]);
   });
 

@@ -2,9 +2,11 @@
 // first screen of it is formatted and shown while the rest is still being
 // parsed. A cut is made only where the next block cannot belong to the one
 // before (a blank line outside code, followed by a line that starts at the
-// margin and is no list item), so the parts look as the whole would. An answer
-// with anything that reaches across blocks — a link or footnote definition,
-// or an HTML block, which may span blank lines — is parsed whole.
+// margin and is no list item), so the parts look as the whole would; a long
+// table is also cut between rows, the part after the cut starting with the
+// table's head again (as the page draws it: answer-slices). An answer with
+// anything that reaches across blocks — a link or footnote definition, or an
+// HTML block, which may span blank lines — is parsed whole.
 
 /** Answers up to this size are parsed on the page at once, whole. */
 export const IN_PAGE_CHARS = 2_048;
@@ -25,25 +27,69 @@ function closesFence(line: string, open: string): boolean {
   return match !== null && match[1][0] === open[0] && match[1].length >= open.length && line.slice(match[0].length).trim() === '';
 }
 
-/** Every offset at which `text` may be cut, in order. */
-function cutPoints(text: string): number[] {
-  const cuts: number[] = [];
+/** A place where the answer may be cut: the part after it is parsed with
+ *  `head` (a table's head row and delimiter row) before it. */
+interface Cut {
+  at: number;
+  head: string;
+}
+
+const TABLE_ROW = /^\|/;
+const TABLE_DELIMITER = /^\|?\s*:?-+:?\s*(?:\|\s*:?-+:?\s*)*\|?\s*$/;
+
+function cellCount(row: string): number {
+  return row.trim().replace(/^\|/, '').replace(/\|$/, '').split('|').length;
+}
+
+/** Whether `row` and `delimiter`, after a blank line, surely open a table
+ *  whose rows can be parsed apart: a pipe at the margin on both, as many
+ *  cells in each, and no escape or code span that could hide a pipe. */
+function opensTable(row: string, delimiter: string | undefined): delimiter is string {
+  return (
+    delimiter !== undefined &&
+    TABLE_ROW.test(row) &&
+    TABLE_ROW.test(delimiter) &&
+    TABLE_DELIMITER.test(delimiter) &&
+    !/[\\`]/.test(row) &&
+    cellCount(row) === cellCount(delimiter)
+  );
+}
+
+/** Every place at which `text` may be cut, in order. */
+function cutPoints(text: string): Cut[] {
+  const lines = text.split('\n');
+  const cuts: Cut[] = [];
   let fence: string | null = null;
-  let blankBefore = false;
-  let start = 0;
-  while (start < text.length) {
-    let end = text.indexOf('\n', start);
-    if (end < 0) end = text.length;
-    const line = text.slice(start, end);
+  let blankBefore = true;
+  let tableHead = '';
+  let at = 0;
+  for (let index = 0; index < lines.length; at += lines[index].length + 1, index += 1) {
+    const line = lines[index];
     const blank = line.trim() === '';
     if (fence !== null) {
       if (closesFence(line, fence)) fence = null;
-    } else {
-      if (blankBefore && !blank && !CONTINUES.test(line)) cuts.push(start);
-      fence = FENCE.exec(line)?.[1] ?? null;
+      blankBefore = false;
+      continue;
     }
+    if (tableHead !== '') {
+      if (TABLE_ROW.test(line)) {
+        cuts.push({ at, head: tableHead });
+        continue;
+      }
+      tableHead = '';
+    }
+    if (blankBefore && !blank && !CONTINUES.test(line)) {
+      if (index > 0) cuts.push({ at, head: '' });
+      if (opensTable(line, lines[index + 1])) {
+        tableHead = `${line}\n${lines[index + 1]}\n`;
+        at += line.length + 1;
+        index += 1;
+        blankBefore = false;
+        continue;
+      }
+    }
+    fence = FENCE.exec(line)?.[1] ?? null;
     blankBefore = fence === null && blank;
-    start = end + 1;
   }
   return cuts;
 }
@@ -55,18 +101,18 @@ function cutPoints(text: string): number[] {
 export function answerChunks(text: string): string[] {
   if (text.length <= FIRST_CHUNK_CHARS || REACHES_ACROSS.test(text)) return [text];
   const chunks: string[] = [];
-  let from = 0;
-  let best = 0;
+  let from: Cut = { at: 0, head: '' };
+  let best = from;
   let target = FIRST_CHUNK_CHARS;
-  for (const cut of [...cutPoints(text), text.length]) {
-    while (cut - from > target && (best > from || cut < text.length)) {
-      const end = best > from ? best : cut;
-      chunks.push(text.slice(from, end));
+  for (const cut of [...cutPoints(text), { at: text.length, head: '' }]) {
+    while (cut.at - from.at > target && (best.at > from.at || cut.at < text.length)) {
+      const end = best.at > from.at ? best : cut;
+      chunks.push(from.head + text.slice(from.at, end.at));
       from = end;
       target = CHUNK_CHARS;
     }
-    if (cut > from) best = cut;
+    if (cut.at > from.at) best = cut;
   }
-  if (from < text.length) chunks.push(text.slice(from));
+  if (from.at < text.length) chunks.push(from.head + text.slice(from.at));
   return chunks;
 }
