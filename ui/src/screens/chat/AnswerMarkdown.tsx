@@ -14,7 +14,7 @@ import { toJsxRuntime, type Components } from 'hast-util-to-jsx-runtime';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import { ExternalLink } from '../../widgets/ExternalLink';
 import { MarkdownFallback } from './MarkdownFallback';
-import { IN_PAGE_CHARS } from './answer-chunks';
+import { parsedAtOnce } from './answer-chunks';
 import { keptParse, parseAnswer, parseInPage, parsesInPage, type ParsedAnswer } from './answer-parser';
 import { textPieces } from './answer-slices';
 import { formattable } from './nesting-depth';
@@ -103,17 +103,21 @@ function PlainAnswer({ text }: { text: string }) {
   );
 }
 
-/** The parsed answer: known at once when short, kept or parsed in the
- *  page; else growing as the worker sends it. */
+/** How an answer is first shown, and whether the worker is still to parse
+ *  it: plain text when nested too deeply, else formatted at once when kept
+ *  or parsed in the page, else formatted as the worker sends it. */
+function firstParse(text: string): { parsed: ParsedAnswer; inWorker: boolean } {
+  if (!formattable(text)) return { parsed: null, inWorker: false };
+  const known = keptParse(text);
+  if (known !== undefined) return { parsed: known, inWorker: false };
+  if (parsedAtOnce(text) || parsesInPage()) return { parsed: parseInPage(text), inWorker: false };
+  return { parsed: { slices: [], complete: false }, inWorker: true };
+}
+
 function useParsedAnswer(text: string): ParsedAnswer {
-  const [inWorker] = useState(() => formattable(text) && keptParse(text) === undefined && text.length > IN_PAGE_CHARS && !parsesInPage());
-  const [parsed, setParsed] = useState<ParsedAnswer>(() => {
-    if (!formattable(text)) return null;
-    if (inWorker) return { slices: [], complete: false };
-    const known = keptParse(text);
-    return known !== undefined ? known : parseInPage(text);
-  });
-  useEffect(() => (inWorker ? parseAnswer(text, setParsed) : undefined), [text, inWorker]);
+  const [first] = useState(() => firstParse(text));
+  const [parsed, setParsed] = useState(first.parsed);
+  useEffect(() => (first.inWorker ? parseAnswer(text, setParsed) : undefined), [text, first]);
   return parsed;
 }
 

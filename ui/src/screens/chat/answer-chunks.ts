@@ -8,8 +8,13 @@
 // anything that reaches across blocks — a link or footnote definition, or an
 // HTML block, which may span blank lines — is parsed whole.
 
-/** Answers up to this size are parsed on the page at once, whole. */
+import { nestingDepth } from './nesting-depth';
+
+/** Answers up to this size and nesting are parsed on the page at once,
+ *  whole; a deeper one goes to the worker, as the parse's time grows with the
+ *  square of the nesting. */
 export const IN_PAGE_CHARS = 2_048;
+export const IN_PAGE_DEPTH = 8;
 /** About the first screen: the first part ends at the last cut within it. */
 export const FIRST_CHUNK_CHARS = 2_048;
 /** The parts after the first: fewer, larger parses. */
@@ -25,6 +30,11 @@ const REACHES_ACROSS = /\]:|^ {0,3}</m;
 function closesFence(line: string, open: string): boolean {
   const match = FENCE.exec(line);
   return match !== null && match[1][0] === open[0] && match[1].length >= open.length && line.slice(match[0].length).trim() === '';
+}
+
+/** Whether the answer is parsed on the page at once (see IN_PAGE_CHARS). */
+export function parsedAtOnce(text: string): boolean {
+  return text.length <= IN_PAGE_CHARS && nestingDepth(text) <= IN_PAGE_DEPTH;
 }
 
 /** A place where the answer may be cut: the part after it is parsed with

@@ -23,7 +23,7 @@ class FakeWorker {
     return this.received.flatMap((request) => ('text' in request ? [request.text] : []));
   }
   reply(data: object) {
-    const { id } = this.received.findLast((request) => 'text' in request)!;
+    const { id } = this.received.filter((request) => 'text' in request).at(-1)!;
     this.onmessage?.({ data: { id, ...data } } as MessageEvent);
   }
 }
