@@ -78,7 +78,7 @@ export interface Devnet {
   /** The token the devnet's controls and faucet form require (from its ready line). */
   token: string;
   /** POST /devnet/<path> with a JSON body; the JSON answer. */
-  control(path: 'fund' | 'mine' | 'fault', body: Record<string, unknown>): Promise<unknown>;
+  control(path: 'fund' | 'mine' | 'fault' | 'next-answer', body: Record<string, unknown>): Promise<unknown>;
   stop(): Promise<void>;
 }
 
