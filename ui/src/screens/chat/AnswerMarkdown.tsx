@@ -5,7 +5,7 @@
 //
 // The page never waits on an answer: a short one is parsed on the page, a
 // long one in a worker (answer-parser), which sends it slice by slice, its
-// first screen first; the page draws one slice a task (answer-slices). An
+// first screen first; the page draws one slice a frame (answer-slices). An
 // answer nested too deeply, or that takes too long to parse, stays plain text.
 
 import { memo, useEffect, useMemo, useState, type ReactNode } from 'react';
@@ -16,7 +16,7 @@ import { ExternalLink } from '../../widgets/ExternalLink';
 import { MarkdownFallback } from './MarkdownFallback';
 import { parsedAtOnce } from './answer-chunks';
 import { keptParse, parseAnswer, parseInPage, parsesInPage, type ParsedAnswer } from './answer-parser';
-import { textPieces } from './answer-slices';
+import { TEXT_PIECE, textPieces } from './answer-slices';
 import { formattable } from './nesting-depth';
 import { safeLinkTarget } from './safe-link';
 import './markdown.css';
@@ -55,6 +55,10 @@ const COMPONENTS: Partial<Components> = {
 };
 
 /** One slice in a box the browser lays out and paints only near the view. */
+/** How long an answer waits for its first formatted slice before its start
+ *  shows as plain text: long enough that an ordinary answer never flickers. */
+const START_AS_TEXT_MS = 250;
+
 const Slice = memo(function Slice({ nodes }: { nodes: RootContent[] }) {
   return (
     <div className="md-slice">
@@ -63,23 +67,47 @@ const Slice = memo(function Slice({ nodes }: { nodes: RootContent[] }) {
   );
 });
 
-/** How many of `count` parts are shown: one at once, one more each task. */
+/** Runs `step` at the next frame (so each frame lays out at most one new
+ *  part), or the next task where there are no frames (a test's DOM). */
+function nextFrame(step: () => void): () => void {
+  if (typeof requestAnimationFrame !== 'function') {
+    const timer = setTimeout(step, 0);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(step);
+  return () => cancelAnimationFrame(frame);
+}
+
+/** How many of `count` parts are shown: one at once, one more each frame. */
 function useShownParts(count: number): number {
   const [shown, setShown] = useState(1);
   useEffect(() => {
     if (shown >= count) return;
-    const next = setTimeout(() => setShown((before) => before + 1), 0);
-    return () => clearTimeout(next);
+    return nextFrame(() => setShown((before) => before + 1));
   }, [shown, count]);
   return shown;
 }
 
-/** The slices received so far, one more drawn each task; a mark that more
- *  is coming until the last is drawn. */
-function SlicedAnswer({ slices, complete }: { slices: RootContent[][]; complete: boolean }) {
+/** True once `ms` have passed while `waiting` held. */
+function useWaitedLong(waiting: boolean, ms: number): boolean {
+  const [long, setLong] = useState(false);
+  useEffect(() => {
+    if (!waiting) return;
+    const timer = setTimeout(() => setLong(true), ms);
+    return () => clearTimeout(timer);
+  }, [waiting, ms]);
+  return waiting && long;
+}
+
+/** The slices received so far, one more drawn each frame; a mark that more
+ *  is coming until the last is drawn. When the first slice is slow to come
+ *  (an answer parsed whole), the answer's start shows as plain text. */
+function SlicedAnswer({ text, slices, complete }: { text: string; slices: RootContent[][]; complete: boolean }) {
   const shown = useShownParts(slices.length);
+  const slow = useWaitedLong(slices.length === 0 && !complete, START_AS_TEXT_MS);
   return (
     <div className="md" aria-busy={!complete || shown < slices.length}>
+      {slow ? <div className="md-plain">{textPieces(text.slice(0, 2 * TEXT_PIECE))[0]}</div> : null}
       {slices.slice(0, shown).map((nodes, index) => (
         <Slice key={index} nodes={nodes} />
       ))}
@@ -88,7 +116,7 @@ function SlicedAnswer({ slices, complete }: { slices: RootContent[][]; complete:
   );
 }
 
-/** An answer shown as plain text, white space kept, a piece each task. */
+/** An answer shown as plain text, white space kept, a piece each frame. */
 function PlainAnswer({ text }: { text: string }) {
   const pieces = useMemo(() => textPieces(text), [text]);
   const shown = useShownParts(pieces.length);
@@ -126,7 +154,7 @@ function AnswerBody({ text }: { text: string }) {
   if (parsed === null) return <PlainAnswer text={text} />;
   return (
     <MarkdownFallback text={text}>
-      <SlicedAnswer slices={parsed.slices} complete={parsed.complete} />
+      <SlicedAnswer text={text} slices={parsed.slices} complete={parsed.complete} />
     </MarkdownFallback>
   );
 }
