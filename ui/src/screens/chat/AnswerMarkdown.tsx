@@ -54,11 +54,11 @@ const COMPONENTS: Partial<Components> = {
   ),
 };
 
-/** One slice in a box the browser lays out and paints only near the view. */
 /** How long an answer waits for its first formatted slice before its start
  *  shows as plain text: long enough that an ordinary answer never flickers. */
 const START_AS_TEXT_MS = 250;
 
+/** One slice in a box the browser lays out and paints only near the view. */
 const Slice = memo(function Slice({ nodes }: { nodes: RootContent[] }) {
   return (
     <div className="md-slice">
