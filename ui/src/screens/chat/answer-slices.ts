@@ -12,8 +12,9 @@ export const LIST_ITEMS = 50;
 /** The longest run of text laid out in one piece: a longer paragraph, or
  *  plain text, is cut after a line end or a space near this length. */
 export const TEXT_PIECE = 4_096;
-// Text weighs one node per this many characters.
-const TEXT_PER_NODE = 2_000;
+// Text weighs one node per this many characters: laying out text costs about
+// as much per line as a few elements.
+const TEXT_PER_NODE = 200;
 
 /** Nodes under and including `node`, long texts weighing more. */
 export function weightOf(node: RootContent): number {
