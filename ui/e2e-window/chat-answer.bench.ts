@@ -13,8 +13,9 @@ const TVO = 100_000_000n;
 const ENTER = '\uE007';
 const SAMPLES = Number(process.env.TAVRO_BENCH_RUNS ?? 7);
 
-// Page side: times each push that brings one more answered message to the
-// frame after that answer's first table shows, and the longest frame gap.
+// Page side: times each push that brings one more answered message to that
+// answer's first table in the page, then to the frame after it, and the
+// longest frame gap.
 const PROBE = `
   const bridge = window.__tavroBridge;
   const receive = bridge.receive;
@@ -34,9 +35,10 @@ const PROBE = `
     const shown = () => document.querySelectorAll('.chat-message-answered')[count - 1]?.querySelector('table');
     const wait = () => {
       if (!shown()) return setTimeout(wait, 0);
+      const inPage = performance.now() - start;
       requestAnimationFrame(() => setTimeout(() => {
         const paint = performance.now() - start;
-        setTimeout(() => window.answerFigures.push({ paint, frameGap }), 2000);
+        setTimeout(() => window.answerFigures.push({ inPage, paint, frameGap }), 2000);
       }, 0));
     };
     wait();
@@ -70,15 +72,17 @@ test('chat in the window: a new 20 KB answer to its painted table', async ({ wal
       120_000,
     );
   }
-  const figures = await wallet.session.execute<{ paint: number; frameGap: number }[]>('return window.answerFigures;');
+  const figures = await wallet.session.execute<{ inPage: number; paint: number; frameGap: number }[]>('return window.answerFigures;');
   const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
   const paint = sorted(figures.map((f) => f.paint));
+  const inPage = sorted(figures.map((f) => f.inPage));
   const at = (values: number[], share: number) => values[Math.min(values.length - 1, Math.floor(values.length * share))];
   const gaps = figures.map((f) => f.frameGap);
   const results = [
     { name: 'window_chat_new_answer_20kb_to_paint_median', value: at(paint, 0.5), unit: 'ms' },
     { name: 'window_chat_new_answer_20kb_to_paint_p95', value: at(paint, 0.95), unit: 'ms' },
     { name: 'window_chat_new_answer_20kb_to_paint_max', value: paint.at(-1)!, unit: 'ms' },
+    { name: 'window_chat_new_answer_20kb_in_page_median', value: at(inPage, 0.5), unit: 'ms' },
     { name: 'window_chat_longest_frame_gap_new_answer_20kb', value: Math.max(...gaps), unit: 'ms' },
   ];
   const dir = new URL('./bench-results/', import.meta.url);
