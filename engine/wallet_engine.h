@@ -96,6 +96,10 @@ struct EngineConfig {
   NodeSettings fallbackNode = defaultNode();
   // How long a submission waits for the node's answer; tests lower it.
   std::chrono::milliseconds submitTimeout{60000};
+  // How often the status poll checks recent sends against the node's chain
+  // (recheckRecentSends), and how far back; tests lower the interval.
+  std::chrono::milliseconds sendRecheckInterval{15000};
+  std::chrono::milliseconds sendWatchWindow{30 * 60 * 1000};
 };
 
 class WalletEngine {
@@ -607,6 +611,21 @@ class WalletEngine {
   static constexpr std::chrono::milliseconds kLateOutcomeCheckInterval{1000};
   std::map<std::string, bool> lateOutcomes_;  // id → accepted, for the running run
   bool resolvingLostSubmissions_ = false;
+
+  // --- standing of recent sends (activity/wallet_engine_send_standing.cc) ---
+  // Checks the sends of the last config().sendWatchWindow (at most
+  // kSendsRecheckedAtOnce) against the wallet's coins on the node, then the
+  // explorer (send_standing.h): one that lost to a conflicting spend on two
+  // checks in a row is marked not confirmed, one the explorer lists again
+  // is cleared. One pass at a time, at most once per
+  // config().sendRecheckInterval; never fails. Run by the status poll.
+  boost::asio::awaitable<void> recheckRecentSends();
+  static constexpr size_t kSendsRecheckedAtOnce = 12;
+  // recheckRecentSends: whether a pass runs, when the last began, and the
+  // sends one check found lost (a second check in a row marks them).
+  bool recheckingSends_ = false;
+  std::optional<std::chrono::steady_clock::time_point> lastSendRecheck_;
+  std::set<std::string> lostOnce_;
 
   // --- inference (ai/) ---
   // Signs a request (stage "sign") and submits it with submitSigned,

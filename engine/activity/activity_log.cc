@@ -34,6 +34,13 @@ bool ActivityLog::settle(const std::string& id, bool accepted) {
   return true;
 }
 
+bool ActivityLog::markNotConfirmed(const std::string& id, bool notConfirmed) {
+  std::optional<std::vector<ActivityEntry>> list = readForChange();
+  if (!list || !engine::markNotConfirmed(*list, id, notConfirmed)) return false;
+  write(*list);
+  return true;
+}
+
 void ActivityLog::clear() {
   for (const char* key : {kActivityKey, kLegacyReceivedKey, kLegacyReceiveListKey, kLegacyReceiveActiveKey}) {
     try {

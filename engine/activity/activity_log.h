@@ -27,6 +27,9 @@ class ActivityLog {
   // Confirms (accepted) or drops the unconfirmed entry `id`; whether the
   // list changed.
   bool settle(const std::string& id, bool accepted);
+  // Marks the entry `id` as lost to a conflicting spend, or clears that
+  // mark; whether the list changed.
+  bool markNotConfirmed(const std::string& id, bool notConfirmed);
   // Forgets the list and the older records of received transfers and
   // receive lists.
   void clear();

@@ -69,6 +69,14 @@ std::vector<ActivityEntry> activityFromJson(const json& stored) {
     entry.timestamp = storedTimestamp(record);
     if (auto it = record.find("fromAddress"); it != record.end() && it->is_string()) entry.fromAddress = it->get<std::string>();
     if (auto it = record.find("unconfirmed"); it != record.end() && it->is_boolean()) entry.unconfirmed = it->get<bool>();
+    if (auto it = record.find("notConfirmed"); it != record.end() && it->is_boolean()) {
+      entry.notConfirmed = it->get<bool>();
+    }
+    if (auto it = record.find("spends"); it != record.end() && it->is_array()) {
+      for (const json& spend : *it) {
+        if (spend.is_string()) entry.spends.push_back(spend.get<std::string>());
+      }
+    }
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -84,6 +92,8 @@ json activityToJson(const std::vector<ActivityEntry>& entries) {
                    {"timestamp", entry.timestamp}};
     if (entry.fromAddress) record["fromAddress"] = *entry.fromAddress;
     if (entry.unconfirmed) record["unconfirmed"] = true;
+    if (entry.notConfirmed) record["notConfirmed"] = true;
+    if (!entry.spends.empty()) record["spends"] = entry.spends;
     list.push_back(std::move(record));
   }
   return list;
@@ -94,6 +104,7 @@ bool addActivity(std::vector<ActivityEntry>& list, const ActivityEntry& entry) {
   if (std::any_of(list.begin(), list.end(), [&](const ActivityEntry& e) { return e.id == entry.id; })) return false;
   list.insert(list.begin(), entry);
   if (list.size() > kMaxActivityEntries) list.resize(kMaxActivityEntries);
+  for (size_t i = kEntriesKeepingSpends; i < list.size(); ++i) list[i].spends.clear();
   return true;
 }
 
@@ -106,6 +117,13 @@ bool confirmActivity(std::vector<ActivityEntry>& list, const std::string& id) {
 
 bool dropUnconfirmedActivity(std::vector<ActivityEntry>& list, const std::string& id) {
   return std::erase_if(list, [&](const ActivityEntry& e) { return e.id == id && e.unconfirmed; }) > 0;
+}
+
+bool markNotConfirmed(std::vector<ActivityEntry>& list, const std::string& id, bool notConfirmed) {
+  auto entry = std::find_if(list.begin(), list.end(), [&](const ActivityEntry& e) { return e.id == id; });
+  if (entry == list.end() || entry->notConfirmed == notConfirmed) return false;
+  entry->notConfirmed = notConfirmed;
+  return true;
 }
 
 std::vector<ActivityEntry> historyOf(const std::vector<ActivityEntry>& list, const std::optional<std::string>& address,

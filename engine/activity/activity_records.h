@@ -17,6 +17,9 @@ namespace tavro::engine {
 inline constexpr char kActivityKey[] = "tavro.wallet.activity.v1";
 inline constexpr char kLegacyReceivedKey[] = "tavro.wallet.received.v1";
 inline constexpr size_t kMaxActivityEntries = 200;
+// The newest entries keep the coins they spent, so that a reorganisation
+// can still be told apart from a lost conflict (send_standing.h).
+inline constexpr size_t kEntriesKeepingSpends = 40;
 
 // One outgoing transaction the engine submitted.
 struct ActivityEntry {
@@ -29,6 +32,11 @@ struct ActivityEntry {
   // Sent, but the node's answer has not been read yet (or was lost): the
   // entry stays until the node says whether it has the transaction.
   bool unconfirmed = false;
+  // Accepted once, but the node's chain holds it no longer and another
+  // spend of its coins was accepted instead: nothing of it was paid.
+  bool notConfirmed = false;
+  // outpointKey of every coin it spent; kept on the newest entries only.
+  std::vector<std::string> spends;
   bool operator==(const ActivityEntry&) const = default;
 };
 
@@ -45,11 +53,13 @@ struct ReceivedEntry {
 // not an array reads as empty, an unreadable amount as 0.
 std::vector<ActivityEntry> activityFromJson(const nlohmann::json& stored);
 // The stored form: amounts as decimal text, fromAddress absent when none,
-// "unconfirmed": true only while unconfirmed.
+// "unconfirmed" and "notConfirmed" written only when true, "spends" only
+// when not empty.
 nlohmann::json activityToJson(const std::vector<ActivityEntry>& entries);
 
-// Puts `entry` first and keeps the newest 200; false (list untouched) when
-// its id is empty or already listed.
+// Puts `entry` first and keeps the newest 200, the newest
+// kEntriesKeepingSpends with their spends; false (list untouched) when its
+// id is empty or already listed.
 bool addActivity(std::vector<ActivityEntry>& list, const ActivityEntry& entry);
 
 // Marks the entry `id` as accepted by the node; false when none is
@@ -58,6 +68,9 @@ bool confirmActivity(std::vector<ActivityEntry>& list, const std::string& id);
 // Drops the unconfirmed entry `id` (the node does not have it); false when
 // there is none.
 bool dropUnconfirmedActivity(std::vector<ActivityEntry>& list, const std::string& id);
+// Sets whether the entry `id` lost to a conflicting spend; false when there
+// is no such entry or it already says so.
+bool markNotConfirmed(std::vector<ActivityEntry>& list, const std::string& id, bool notConfirmed);
 
 // The entries of `address` (all when none), newest first by timestamp
 // (stable), at most `limit`.

@@ -163,6 +163,7 @@ asio::awaitable<void> EngineStatusPollSteps::nodeAnswered(sdk::GetServerInfoResp
   if (!state.lostSubmissions.empty()) {
     asio::co_spawn(engine_.executor_, engine_.resolveLostSubmissions(), asio::detached);
   }
+  asio::co_spawn(engine_.executor_, engine_.recheckRecentSends(), asio::detached);
   co_await engine_.refreshBalanceFromUtxos();
 }
 

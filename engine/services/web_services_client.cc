@@ -2,6 +2,7 @@
 
 #include "engine/services/explorer_client.h"
 #include "engine/services/http_client.h"
+#include "engine/support/with_timeout.h"
 
 namespace tavro::engine {
 
@@ -38,6 +39,19 @@ awaitable<std::optional<ServiceStanding>> WebServicesClient::serviceStanding(std
       "/api/v1/addresses/" + percentEncodePathSegment(address) + "/service-strikes", "service-strikes");
   if (!body) co_return std::nullopt;
   co_return parseServiceStanding(*body);
+}
+
+awaitable<std::optional<bool>> WebServicesClient::knowsTransaction(std::string id) const {
+  HttpGet get = get_;
+  std::string url = origin_() + "/api/v1/transactions/" + percentEncodePathSegment(id);
+  try {
+    HttpResponse response = co_await withTimeout(get(std::move(url), kExplorerTimeout + std::chrono::seconds(1)),
+                                                 kExplorerTimeout, "transaction");
+    if (response.status == 404) co_return false;
+    if (usableExplorerAnswer(response.status, response.body)) co_return true;
+  } catch (const std::exception&) {
+  }
+  co_return std::nullopt;
 }
 
 }  // namespace tavro::engine

@@ -31,6 +31,9 @@ class WebServicesClient {
   boost::asio::awaitable<std::optional<AiAvailability>> aiAvailability() const;
   boost::asio::awaitable<std::optional<HolderReward>> holderReward(std::string address) const;
   boost::asio::awaitable<std::optional<ServiceStanding>> serviceStanding(std::string address) const;
+  // Whether the explorer lists transaction `id` (hex) as accepted: true for
+  // a usable answer, false for a 404, none for anything else.
+  boost::asio::awaitable<std::optional<bool>> knowsTransaction(std::string id) const;
 
  private:
   HttpGet get_;

@@ -60,8 +60,13 @@ class EngineConsolidateSteps : public ConsolidateSteps {
 
   bool sameReceiveAddress() override { return engine_.state_.receiveAddress == startReceiveAddress_; }
 
+  // Never a coin this run already spent: on a block DAG its transaction can
+  // leave the selected chain for a moment, which lists the coin as unspent
+  // until a coming block merges the transaction again.
   boost::asio::awaitable<std::vector<CoinRecord>> fetchMatureCoins() override {
-    co_return co_await engine_.fetchEntries(true);
+    std::vector<CoinRecord> coins = co_await engine_.fetchEntries(true);
+    std::erase_if(coins, [&](const CoinRecord& coin) { return spentByRun_.count(outpointKey(coin)) > 0; });
+    co_return coins;
   }
 
   void assertCovered(std::span<const CoinRecord> chunk) override {
@@ -86,12 +91,15 @@ class EngineConsolidateSteps : public ConsolidateSteps {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (txid) co_return *txid;
-    if (!isOutcomeUnknown(failure)) std::rethrow_exception(failure);
-    std::optional<bool> accepted = co_await engine_.awaitLateOutcome(id, kLateOutcomeLimit);
-    if (!accepted) std::rethrow_exception(failure);
-    if (!*accepted) throw EngineError(kLostChunkNotSent.kind, stageMessage("submit", kLostChunkNotSent.text));
-    co_return id;
+    if (!txid) {
+      if (!isOutcomeUnknown(failure)) std::rethrow_exception(failure);
+      std::optional<bool> accepted = co_await engine_.awaitLateOutcome(id, kLateOutcomeLimit);
+      if (!accepted) std::rethrow_exception(failure);
+      if (!*accepted) throw EngineError(kLostChunkNotSent.kind, stageMessage("submit", kLostChunkNotSent.text));
+      txid = id;
+    }
+    for (const CoinRecord& coin : chunk) spentByRun_.insert(outpointKey(coin));
+    co_return *txid;
   }
 
   bool escalateMaturity(std::string_view rejection) override { return engine_.escalateMaturity(rejection); }
@@ -122,6 +130,7 @@ class EngineConsolidateSteps : public ConsolidateSteps {
   std::string changeAddress_;
   std::optional<std::string> startReceiveAddress_;
   int64_t runStartedAt_;
+  std::set<std::string> spentByRun_;  // outpointKey of every coin the node accepted a spend of
 };
 
 boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidate(ConsolidateProgressCallback progress,

@@ -86,6 +86,8 @@ boost::asio::awaitable<std::string> WalletEngine::submitSigned(sdk::Transaction 
   lostRecord_.add(pending);
   record.id = id;
   record.unconfirmed = true;
+  record.spends.clear();
+  for (const sdk::TransactionInput& input : signedTx.inputs) record.spends.push_back(outpointKey(input.previousOutpoint));
   recordLocalActivity(record);
   emit();
 

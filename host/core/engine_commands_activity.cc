@@ -26,7 +26,8 @@ json activityJson(const engine::ActivityEntry& entry) {
           {"amountTavi", std::to_string(entry.amountTavi)},
           {"timestamp", entry.timestamp},
           {"fromAddress", optionalText(entry.fromAddress)},
-          {"unconfirmed", entry.unconfirmed}};
+          {"unconfirmed", entry.unconfirmed},
+          {"notConfirmed", entry.notConfirmed}};
 }
 
 json receivedJson(const engine::ReceivedEntry& entry) {

@@ -14,6 +14,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { connectBridge } from './bridge-socket.mjs';
+import { walletChain } from './wallet-chain.mjs';
 
 const [binDir, killsText = '20', seedText = String(Date.now() % 1_000_000)] = process.argv.slice(2);
 if (!binDir) {
@@ -120,45 +121,7 @@ async function restartAndOpen() {
   return server;
 }
 
-const txCache = new Map();
-async function transaction(id) {
-  if (!txCache.has(id)) txCache.set(id, await web('GET', `/api/v1/transactions/${id}`));
-  return txCache.get(id);
-}
-
-// Every transaction on chain that spent the wallet's coins, found by walking
-// back from the coins it holds now (and from the activity's entries, for a
-// payment that left no change) through the inputs of each transaction until
-// the funding ones; with what each cost the wallet.
-async function walletTransactionsOnChain(server, address, listed) {
-  const report = await server.call('engine.diagnose');
-  const coins = report.entriesDump;
-  const held = coins.reduce((sum, coin) => sum + BigInt(coin.amount), 0n);
-  const seen = new Map();
-  const frontier = [...new Set([...coins.map((coin) => coin.outTxId), ...listed])];
-  while (frontier.length > 0) {
-    const id = frontier.pop();
-    if (seen.has(id)) continue;
-    const tx = await transaction(id).catch(() => null);
-    if (tx === null) {
-      seen.set(id, null); // listed but never on chain
-      continue;
-    }
-    if (tx.payload_type === 'funding' || tx.payload_type === 'coinbase') {
-      seen.set(id, null);
-      continue;
-    }
-    let spent = 0n;
-    for (const input of tx.inputs) {
-      spent += BigInt((await transaction(input.tx_id)).outputs[input.index].amount_tavi);
-      frontier.push(input.tx_id);
-    }
-    const kept = tx.outputs.filter((o) => o.address === address).reduce((sum, o) => sum + BigInt(o.amount_tavi), 0n);
-    seen.set(id, { type: tx.payload_type, cost: spent - kept });
-  }
-  const ours = [...seen].filter(([, value]) => value !== null);
-  return { held, transactions: new Map(ours) };
-}
+const { walletTransactionsOnChain } = walletChain(web);
 
 // Each conversation's messages (the state carries the selected one's only),
 // as id → status.

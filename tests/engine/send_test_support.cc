@@ -72,6 +72,8 @@ std::unique_ptr<WalletEngine> DevnetWallet::makeEngine() {
   EngineConfig config{dir_.path(), "http://127.0.0.1:" + std::to_string(devnet_->httpPort()), sdk::KdfCost{1, 8}};
   // The devnet answers in milliseconds; a stalled one is noticed sooner.
   config.submitTimeout = std::chrono::seconds(10);
+  // Every status poll checks the recent sends against the chain.
+  config.sendRecheckInterval = std::chrono::milliseconds(0);
   return std::make_unique<WalletEngine>(io_->get_executor(), *store_, std::move(config), std::move(deps));
 }
 

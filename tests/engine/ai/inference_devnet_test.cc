@@ -193,5 +193,60 @@ TEST(InferenceDevnet, SealedRequestsAreAnsweredAndNeverReuseInputs) {
   }
 }
 
+struct SealedReorgCase {
+  const char* name;
+  bool withConflict;
+};
+
+class SealedRequestThroughReorg : public ::testing::TestWithParam<SealedReorgCase> {};
+
+// The request's block leaves the selected chain before a miner answers:
+// merged again, the request is answered; beaten by a conflicting spend, it
+// is never answered and its activity entry is marked not confirmed.
+TEST_P(SealedRequestThroughReorg, IsAnsweredOrMarkedNotConfirmed) {
+  DevnetWallet wallet({"--block-ms", "0"});
+  wallet.fund(2, 5 * kTvo);
+  wallet.mine(10);
+  ChatSealer sealer;
+  sealer.engine = &wallet.engine();
+  sealer.escrowKeys = wallet.run(wallet.engine().fetchModelEscrowPubkeys(std::string(chatModel().modelIdHex)));
+  ASSERT_FALSE(sealer.escrowKeys.empty());
+  sealer.reward = chatModel().baseRewardTavi;
+  sealer.fee = 30'000'000;
+
+  SealedInferenceRequest request{sealer.reward, sealer.fee, sealer.callback("Name three lakes.")};
+  SealedSubmission sent = wallet.run(wallet.engine().submitSealedInference(std::move(request)));
+  wallet.mine(1);  // the miners answer 0.3 s or more after this block
+  const bool conflict = GetParam().withConflict;
+  wallet.reorg(1, conflict ? std::optional(sent.txId) : std::nullopt);
+
+  // Blocks keep coming, as they would on the network.
+  std::optional<json> answered;
+  for (int block = 0; block < 8 && !answered; ++block) {
+    wallet.mine(1);
+    wallet.pump([] { return false; }, 1s);
+    std::optional<json> record = wallet.run(wallet.engine().explorerGet("/api/v1/inference/" + sent.txId, "inference"));
+    if (record && record->contains("sealed_responses") && !(*record)["sealed_responses"].empty()) answered = record;
+  }
+  if (!conflict) {
+    ASSERT_TRUE(answered.has_value()) << "the request merged again was not answered";
+    const json& response = (*answered)["sealed_responses"].front();
+    sdk::Bytes body = sdk::fromHex(response["body"].get<std::string>());
+    EXPECT_FALSE(inference::openSealedResponse(sealer.rootKeys[0].span(), sent.txId,
+                                               response["responder_pubkey"].get<std::string>(), body)
+                     .empty());
+  } else {
+    EXPECT_FALSE(answered.has_value()) << answered->dump();
+  }
+  for (int check = 0; check < 2; ++check) wallet.run(EngineTestPeer::recheckRecentSends(wallet.engine()));
+  EXPECT_TRUE(wallet.pump([&] { return wallet.engine().readLocalActivity().at(0).notConfirmed == conflict; }, 20s));
+  EXPECT_EQ(wallet.engine().readLocalActivity().at(0).id, sent.txId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devnet, SealedRequestThroughReorg,
+                         ::testing::Values(SealedReorgCase{"MergedAgain", false},
+                                           SealedReorgCase{"LostToAConflict", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tavro::engine::testing

@@ -5,6 +5,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <algorithm>
+#include <set>
 
 #include "engine/send_test_support.h"
 
@@ -203,6 +204,79 @@ TEST(ConsolidateDevnet, DroppedConnectionWhileWaitingKeepsAcceptedTransactions) 
   ASSERT_TRUE(wallet.pump([&] { return wallet.state().conn == ConnectionState::Connected; }, 30s));
   ASSERT_TRUE(wallet.pump([&] { return total(wallet.coins()) == 200 * kTvo - record.txsSubmitted * TAVRO_MIN_FEE; }, 30s));
 }
+
+struct ConsolidateReorgCase {
+  const char* name;
+  bool withConflict;  // a spend of round 1's last transaction's coins wins
+};
+
+class ConsolidateThroughReorg : public ::testing::TestWithParam<ConsolidateReorgCase> {};
+
+// The chain changes as round 1 ends: its transactions leave the selected
+// chain (coming back with the next block, unless a conflict won). Round 2
+// never plans a coin round 1 spent, the funds balance to the tavi with what
+// the node accepted, and a lost transaction is marked not confirmed.
+TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
+  DevnetWallet wallet;
+  fundMature(wallet, 2000);  // 25 transactions in round 1
+  const bool conflict = GetParam().withConflict;
+  const uint16_t port = wallet.devnet().httpPort();
+  auto accepted = [&](const std::string& id) {
+    return devnet::testing::httpRequest(port, "GET", "/api/v1/transactions/" + id, "").status == 200;
+  };
+  std::optional<std::string> replaced;
+  std::future<std::vector<std::string>> run = startConsolidate(wallet);
+  ASSERT_TRUE(wallet.pump(
+      [&] {
+        const auto& record = wallet.state().consolidateRun;
+        if (replaced || !record || record->phase != "waiting" || record->round != 1) return run.wait_for(0s) == std::future_status::ready;
+        // Once round 1's last transaction is in a block, the chain turns
+        // from below it.
+        if (!accepted(record->txids.back())) return false;
+        replaced = record->txids.back();
+        wallet.reorg(3, conflict ? replaced : std::nullopt);
+        return false;
+      },
+      300s));
+  ASSERT_TRUE(replaced.has_value());
+  std::vector<std::string> ids = run.get();
+  const ConsolidateRun& record = *wallet.state().consolidateRun;
+  EXPECT_EQ(record.phase, "done");
+  EXPECT_GT(record.round, 1);
+
+  // No coin of the wallet is in two of its transactions.
+  std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
+  std::set<std::string> spent;
+  for (const ActivityEntry& entry : activity) {
+    for (const std::string& coin : entry.spends) EXPECT_TRUE(spent.insert(coin).second) << coin << " spent twice";
+  }
+  // The funds: everything less one fee per transaction the node accepted
+  // (the conflicting spend pays its own).
+  wallet.mine(1);
+  size_t onChain = 0;
+  for (const std::string& id : ids) onChain += accepted(id) ? 1 : 0;
+  EXPECT_EQ(onChain, ids.size() - (conflict ? 1 : 0));
+  EXPECT_EQ(total(wallet.coins()), 2000 * kTvo - (onChain + (conflict ? 1 : 0)) * TAVRO_MIN_FEE);
+  EXPECT_EQ(wallet.balanceOf(wallet.address()), total(wallet.coins()));
+
+  // Only the replaced transaction, and only with the conflict, is marked.
+  for (int check = 0; check < 2; ++check) wallet.run(EngineTestPeer::recheckRecentSends(wallet.engine()));
+  ASSERT_TRUE(wallet.pump(
+      [&] {
+        std::vector<ActivityEntry> now = wallet.engine().readLocalActivity();
+        return std::count_if(now.begin(), now.end(), [](const ActivityEntry& e) { return e.notConfirmed; }) ==
+               (conflict ? 1 : 0);
+      },
+      30s));
+  for (const ActivityEntry& entry : wallet.engine().readLocalActivity()) {
+    EXPECT_EQ(entry.notConfirmed, conflict && entry.id == *replaced) << entry.id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devnet, ConsolidateThroughReorg,
+                         ::testing::Values(ConsolidateReorgCase{"WithoutConflict", false},
+                                           ConsolidateReorgCase{"WithConflict", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavro::engine::testing

@@ -1,6 +1,7 @@
 // A send whose block leaves the selected chain, on a live tavro-devnet: the
 // wallet's balance follows the node's accepted state to the tavi, the
-// activity keeps one entry, and the wallet can send again.
+// activity keeps one entry (not confirmed when a conflicting spend won),
+// and the wallet can send again.
 #include <gtest/gtest.h>
 
 #include "engine/send_test_support.h"
@@ -43,12 +44,25 @@ TEST_P(SendThroughReorg, TheWalletFollowsTheNodesAcceptedState) {
   std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
   ASSERT_EQ(activity.size(), 1u);
   EXPECT_EQ(activity[0].id, ids[0]);
+  // The lost send is marked on the second check in a row; one merged again
+  // stays as it was through as many checks.
+  for (int check = 0; check < 2; ++check) wallet.run(EngineTestPeer::recheckRecentSends(wallet.engine()));
+  const bool conflict = GetParam().withConflict;
+  EXPECT_TRUE(wallet.pump([&] { return wallet.engine().readLocalActivity().at(0).notConfirmed == conflict; }, 20s));
+  activity = wallet.engine().readLocalActivity();
+  ASSERT_EQ(activity.size(), 1u);
+  EXPECT_EQ(activity[0].notConfirmed, conflict);
+  EXPECT_FALSE(activity[0].unconfirmed);
 
   // A new send spends what the node now holds.
   ASSERT_EQ(wallet.run(wallet.engine().send(destination, kTvo / 4)).size(), 1u);
   wallet.mine(1);
   EXPECT_TRUE(wallet.pump([&] { return balanceTotal(wallet.state()) == expected - kTvo / 4 - TAVRO_MIN_FEE; }, 30s));
   EXPECT_EQ(wallet.balanceOf(destination), (GetParam().withConflict ? 0 : kTvo / 2) + kTvo / 4);
+  activity = wallet.engine().readLocalActivity();
+  ASSERT_EQ(activity.size(), 2u);
+  EXPECT_FALSE(activity[0].notConfirmed);
+  EXPECT_EQ(activity[1].notConfirmed, conflict);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devnet, SendThroughReorg,

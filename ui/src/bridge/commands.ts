@@ -151,6 +151,9 @@ export interface ActivityEntry {
   fromAddress: string | null;
   /** Sent, but the node has not yet said whether it has it. */
   unconfirmed?: boolean;
+  /** Accepted once, then lost to another spend of the same coins after the
+   *  chain changed: nothing of it was paid. */
+  notConfirmed?: boolean;
 }
 
 /** One incoming transfer, from the network's explorer. */

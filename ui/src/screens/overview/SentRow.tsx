@@ -1,14 +1,18 @@
 // One outgoing transaction: its type, the id as a copy button, when it was
-// sent and the amount.
+// sent and the amount; a send that lost to another spend says so, and its
+// amount is struck through, as nothing of it was paid.
 import type { ActivityEntry } from '../../bridge';
 import { formatTaviShort } from '../../format/amount';
 import { shortTxid } from '../../format/short-id';
 import { taviOf } from '../../format/tavi-text';
-import { activityTypeLabel, sentAmountSign } from './overview-lists';
+import { activityTypeLabel, NOT_CONFIRMED_LINE, sentAmountSign, sentStanding } from './overview-lists';
 import { TxCopyButton } from './TxCopyButton';
 
 export function SentRow({ entry }: { entry: ActivityEntry }) {
-  const { sign, tone } = sentAmountSign(entry.direction);
+  const standing = sentStanding(entry);
+  const { sign, tone } = sentAmountSign(entry.direction, standing);
+  const lost = standing === 'not-confirmed';
+  const amount = `${sign}${formatTaviShort(taviOf(entry.amountTavi))} TVO`;
   return (
     <>
       <div className="tx-main">
@@ -23,11 +27,18 @@ export function SentRow({ entry }: { entry: ActivityEntry }) {
           )}
         </span>
         {entry.timestamp ? <span className="tx-meta">{new Date(entry.timestamp).toLocaleString()}</span> : null}
+        {lost ? (
+          <span className="tx-standing">{NOT_CONFIRMED_LINE}</span>
+        ) : null}
       </div>
-      <span className={`tx-amount tone-${tone}`}>
-        {sign}
-        {formatTaviShort(taviOf(entry.amountTavi))} TVO
-      </span>
+      {lost ? (
+        <span className={`tx-amount tone-${tone}`}>
+          <del>{amount}</del>
+          <span className="visually-hidden"> (not paid)</span>
+        </span>
+      ) : (
+        <span className={`tx-amount tone-${tone}`}>{amount}</span>
+      )}
     </>
   );
 }

@@ -12,6 +12,7 @@ import {
   sentFilterOptions,
   sentFingerprint,
   sentNoMatchText,
+  sentStanding,
   showsReceivedFilter,
 } from './overview-lists';
 
@@ -67,9 +68,23 @@ describe('sent list', () => {
     expect(filterSent(entries, 'consolidation').map((e) => e.id)).toEqual(['c1', 'c2']);
   });
 
-  it('fingerprints id, amount, timestamp (0 when absent) and type', () => {
+  it('fingerprints id, amount, timestamp (0 when absent), type and standing', () => {
     const noTime = { ...sent('s1', 'outgoing'), timestamp: undefined } as unknown as ActivityEntry;
-    expect(sentFingerprint([sent('s1', 'outgoing', 5), noTime])).toBe('s1:100:5:outgoing|s1:100:0:outgoing');
+    expect(sentFingerprint([sent('s1', 'outgoing', 5), noTime])).toBe('s1:100:5:outgoing:sent|s1:100:0:outgoing:sent');
+    // A send that lost to a conflict is drawn again.
+    const lost = { ...sent('s1', 'outgoing', 5), notConfirmed: true };
+    expect(sentFingerprint([lost])).not.toBe(sentFingerprint([sent('s1', 'outgoing', 5)]));
+  });
+
+  it.each([
+    [{}, 'sent', '-', 'error'],
+    [{ unconfirmed: true }, 'unconfirmed', '-', 'error'],
+    [{ notConfirmed: true }, 'not-confirmed', '', 'neutral'],
+    [{ unconfirmed: true, notConfirmed: true }, 'not-confirmed', '', 'neutral'],
+  ])('a send with %o stands %s and its amount reads "%s" in tone %s', (flags, standing, sign, tone) => {
+    const entry: ActivityEntry = { ...sent('s1', 'outgoing'), ...flags };
+    expect(sentStanding(entry)).toBe(standing);
+    expect(sentAmountSign(entry.direction, sentStanding(entry))).toEqual({ sign, tone });
   });
 
   it.each([

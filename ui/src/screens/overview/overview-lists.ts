@@ -23,11 +23,26 @@ export function receivedFingerprint(entries: readonly ReceivedEntry[]): string {
   return entries.map((e) => `${e.txid}:${e.daaScore}:${e.amountTavi}`).join('|');
 }
 
-/** Each entry's id, amount, timestamp (0 when absent) and type joined by ":",
- *  entries by "|". */
+/** Each entry's id, amount, timestamp (0 when absent), type and standing
+ *  joined by ":", entries by "|". */
 export function sentFingerprint(entries: readonly ActivityEntry[]): string {
-  return entries.map((e) => `${e.id}:${e.amountTavi}:${e.timestamp ?? 0}:${e.type}`).join('|');
+  return entries.map((e) => `${e.id}:${e.amountTavi}:${e.timestamp ?? 0}:${e.type}:${sentStanding(e)}`).join('|');
 }
+
+/** Where a sent transaction stands with the node: sent; sent but not yet
+ *  accounted for; or accepted once and then lost to another spend of the
+ *  same coins when the chain changed. */
+export type SentStanding = 'sent' | 'unconfirmed' | 'not-confirmed';
+
+export function sentStanding(entry: ActivityEntry): SentStanding {
+  if (entry.notConfirmed === true) return 'not-confirmed';
+  return entry.unconfirmed === true ? 'unconfirmed' : 'sent';
+}
+
+/** The line under a transaction that lost to another spend. */
+export const NOT_CONFIRMED_LINE =
+  'Not confirmed: the network accepted another spend of the same coins instead. Nothing was sent, and the ' +
+  'balance no longer counts it; you can send again.';
 
 function countBy<K extends string>(kinds: readonly K[], keys: readonly K[]): Record<K, number> {
   const counts = Object.fromEntries(keys.map((key) => [key, 0])) as Record<K, number>;
@@ -91,8 +106,13 @@ export function activityTypeLabel(type: string): string {
   return type.charAt(0).toUpperCase() + type.slice(1);
 }
 
-/** Sign and colour of a sent row's amount, by the entry's direction. */
-export function sentAmountSign(direction: string): { sign: string; tone: 'good' | 'error' | 'neutral' } {
+/** Sign and colour of a sent row's amount, by the entry's direction; an
+ *  amount that was not paid has neither. */
+export function sentAmountSign(
+  direction: string,
+  standing: SentStanding = 'sent',
+): { sign: string; tone: 'good' | 'error' | 'neutral' } {
+  if (standing === 'not-confirmed') return { sign: '', tone: 'neutral' };
   if (direction === 'in') return { sign: '+', tone: 'good' };
   if (direction === 'out') return { sign: '-', tone: 'error' };
   return { sign: '', tone: 'neutral' };
