@@ -1,5 +1,7 @@
 // Recent sends checked against the node's chain, which may change under
 // them (send_standing.h).
+#include <algorithm>
+
 #include "engine/activity/send_standing.h"
 #include "engine/wallet_engine.h"
 
@@ -33,14 +35,27 @@ boost::asio::awaitable<void> WalletEngine::recheckRecentSends() {
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;
   recheckingSends_ = true;
   // The coins first: one read as spent before the explorer still did not
-  // list the send was spent by another transaction.
-  std::set<std::string> unspent;
+  // list the send was spent by another transaction. A send spent the coins
+  // of the address that was active then.
+  std::vector<std::string> addresses;
+  for (const ActivityEntry& entry : due) {
+    if (entry.fromAddress && std::find(addresses.begin(), addresses.end(), *entry.fromAddress) == addresses.end()) {
+      addresses.push_back(*entry.fromAddress);
+    }
+  }
+  if (addresses.empty()) addresses = activeAddresses();
+  std::optional<std::vector<CoinRecord>> coins;
   try {
-    unspent = co_await fetchOutpointKeys();
+    coins = co_await fetchUtxos(std::move(addresses));
   } catch (const std::exception&) {
-    if (!alive.expired()) recheckingSends_ = false;
+  }
+  if (alive.expired()) co_return;
+  if (!coins) {
+    recheckingSends_ = false;
     co_return;
   }
+  std::set<std::string> unspent;
+  for (const CoinRecord& coin : *coins) unspent.insert(outpointKey(coin));
   bool changed = false;
   for (const ActivityEntry& entry : due) {
     if (alive.expired()) co_return;

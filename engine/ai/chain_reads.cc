@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/support/engine_error.h"
 #include "engine/support/messages.h"
 #include "engine/support/with_timeout.h"
 #include "inference/coinbase_tags.h"
@@ -80,10 +81,19 @@ boost::asio::awaitable<ResponseSearch> findInferenceResponse(WalletSource curren
     std::shared_ptr<sdk::Wallet> wallet = currentWallet();
     if (!wallet) break;
     sdk::GetBlocksResponse blocks;
+    std::optional<bool> refused;  // set when the page could not be read
     try {
       blocks = co_await withTimeout(blocksAfter(wallet, lowHash), kNodeReadTimeout, "getBlocks");
-    } catch (const std::exception&) {
-      break;
+    } catch (const std::exception& failure) {
+      refused = kindOf(failure) != ErrorKind::Timeout && wallet->rpc().isConnected();
+    }
+    if (refused) {
+      // A node that answers but does not know the cursor (a block it never
+      // had, or dropped once its selected chain moved on) is walked again
+      // from where it chooses; any other failure ends the walk.
+      if (!*refused || cursor.empty()) break;
+      cursor.clear();
+      continue;
     }
     if (std::optional<inference::InferenceResult> found = findResponse(blocks, wanted)) {
       co_return ResponseSearch{std::move(found), cursor};

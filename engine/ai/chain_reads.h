@@ -37,7 +37,9 @@ struct ResponseSearch {
 // node choose) for the AI response naming `requestHashHex`. The cursor
 // moves to each page's last block; it stays where it was when a page is
 // empty, repeats it, or cannot be read, or when the cursor is no block
-// hash.
+// hash. A cursor the node refuses while still answering (on a block DAG
+// the block may be gone from its view) is dropped and the walk goes on
+// from where the node chooses.
 boost::asio::awaitable<ResponseSearch> findInferenceResponse(WalletSource wallet, std::string requestHashHex,
                                                             std::string cursorHash, size_t maxPages);
 

@@ -44,13 +44,15 @@ awaitable<std::optional<ServiceStanding>> WebServicesClient::serviceStanding(std
 awaitable<std::optional<bool>> WebServicesClient::knowsTransaction(std::string id) const {
   HttpGet get = get_;
   std::string url = origin_() + "/api/v1/transactions/" + percentEncodePathSegment(id);
+  std::optional<HttpResponse> response;
   try {
-    HttpResponse response = co_await withTimeout(get(std::move(url), kExplorerTimeout + std::chrono::seconds(1)),
-                                                 kExplorerTimeout, "transaction");
-    if (response.status == 404) co_return false;
-    if (usableExplorerAnswer(response.status, response.body)) co_return true;
+    response = co_await withTimeout(get(std::move(url), kExplorerTimeout + std::chrono::seconds(1)),
+                                    kExplorerTimeout, "transaction");
   } catch (const std::exception&) {
   }
+  if (!response) co_return std::nullopt;
+  if (response->status == 404) co_return false;
+  if (usableExplorerAnswer(response->status, response->body)) co_return true;
   co_return std::nullopt;
 }
 

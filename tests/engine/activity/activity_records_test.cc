@@ -55,6 +55,32 @@ TEST(ActivityList, StoredFormRoundTripsAndDamageReadsEmpty) {
   EXPECT_EQ(odd[1].amountTavi, 7u);
 }
 
+TEST(ActivityList, NotConfirmedAndSpendsRoundTripAndOnlyTheNewestKeepSpends) {
+  std::vector<ActivityEntry> list;
+  for (size_t i = 0; i <= kEntriesKeepingSpends; ++i) {
+    ActivityEntry sent = entry("tx" + std::to_string(i), static_cast<int64_t>(i));
+    sent.spends = {"ab:" + std::to_string(i)};
+    addActivity(list, sent);
+  }
+  EXPECT_TRUE(list[kEntriesKeepingSpends - 1].spends.size() == 1);
+  EXPECT_TRUE(list[kEntriesKeepingSpends].spends.empty());  // the oldest let its spends go
+
+  EXPECT_TRUE(markNotConfirmed(list, "tx3", true));
+  EXPECT_FALSE(markNotConfirmed(list, "tx3", true));
+  EXPECT_FALSE(markNotConfirmed(list, "absent", true));
+  json stored = activityToJson(list);
+  EXPECT_EQ(activityFromJson(stored), list);
+  EXPECT_FALSE(stored[0].contains("notConfirmed"));
+  EXPECT_FALSE(stored.back().contains("spends"));
+  std::vector<ActivityEntry> odd = activityFromJson(json::parse(R"([{"id":"x","notConfirmed":"yes","spends":[1,"ab:0"]}])"));
+  ASSERT_EQ(odd.size(), 1u);
+  EXPECT_FALSE(odd[0].notConfirmed);
+  EXPECT_EQ(odd[0].spends, std::vector<std::string>{"ab:0"});
+
+  EXPECT_TRUE(markNotConfirmed(list, "tx3", false));
+  EXPECT_FALSE(activityToJson(list).dump().contains("notConfirmed"));
+}
+
 TEST(ActivityHistory, PerAddressNewestFirstAndLimited) {
   std::vector<ActivityEntry> list;
   for (int i = 0; i < 200; ++i) addActivity(list, entry("a" + std::to_string(i), i, "tavrodev:qa"));

@@ -193,6 +193,49 @@ TEST(InferenceDevnet, SealedRequestsAreAnsweredAndNeverReuseInputs) {
   }
 }
 
+// How the chain turns under a poll for a public request's answer.
+enum class ChainTurn {
+  CursorReplaced,  // a reorganisation deeper than the stored cursor
+  CursorUnknown,   // a cursor the node never had
+  TwentyReorgs,    // 20 reorganisations while the poll goes on
+};
+struct AnswerPollCase {
+  const char* name;
+  ChainTurn turn;
+};
+
+class AnswerPollThroughReorg : public ::testing::TestWithParam<AnswerPollCase> {};
+
+TEST_P(AnswerPollThroughReorg, StillFindsTheAnswer) {
+  DevnetWallet wallet;
+  wallet.fund(3, 10 * kTvo);
+  InferenceRequest request;
+  request.model = chatModel().key;
+  request.prompt = "What is the capital of Peru?";
+  request.maxTokens = 64;
+  request.priorityFeeTavi = 30'000'000;
+  InferenceSubmission submission = wallet.run(wallet.engine().submitInference(request));
+  switch (GetParam().turn) {
+    case ChainTurn::CursorReplaced:
+      wallet.reorg(3);  // the cursor, the sink at submission, is at most a block deep
+      break;
+    case ChainTurn::CursorUnknown:
+      submission.cursorHash = std::string(64, 'a');
+      break;
+    case ChainTurn::TwentyReorgs:
+      wallet.fault({{"mode", "reorg"}, {"delayMs", 300}, {"durationMs", 6000}});
+      break;
+  }
+  InferenceAnswerLink answer = awaitPublicAnswer(wallet, submission);
+  EXPECT_TRUE(answer.cidV0.starts_with("Qm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devnet, AnswerPollThroughReorg,
+                         ::testing::Values(AnswerPollCase{"CursorReplaced", ChainTurn::CursorReplaced},
+                                           AnswerPollCase{"CursorUnknown", ChainTurn::CursorUnknown},
+                                           AnswerPollCase{"TwentyReorgs", ChainTurn::TwentyReorgs}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SealedReorgCase {
   const char* name;
   bool withConflict;

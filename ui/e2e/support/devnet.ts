@@ -1,6 +1,6 @@
 // A devnet of the journey's own on free ports: its node, its web services and
-// its test controls (/devnet/fund, /devnet/mine, /devnet/fault,
-// /devnet/next-answer).
+// its test controls (/devnet/fund, /devnet/mine, /devnet/reorg,
+// /devnet/fault, /devnet/next-answer).
 
 import { join } from 'node:path';
 import { binDir, freePort, startProcess, type RunningProcess } from './processes';
@@ -20,6 +20,9 @@ export interface Devnet {
   token: string;
   fund(address: string, request: FundRequest): Promise<{ daaScore: number; transactionIds: string[] }>;
   mine(blocks?: number): Promise<void>;
+  /** A heavier side branch from `depth` blocks below the sink; with
+   *  `withConflict`, it carries a spend of that transaction's coins. */
+  reorg(depth: number, withConflict?: string): Promise<void>;
   fault(
     mode: 'drop' | 'delay' | 'stall' | 'reject' | 'malformed' | 'http503' | 'clear',
     options?: Record<string, unknown>,
@@ -76,6 +79,9 @@ export async function startDevnet({ blockMs = 500, daaPerBlock = 1, miners = 2, 
     },
     async mine(blocks = 1) {
       await control('mine', { blocks });
+    },
+    async reorg(depth, withConflict) {
+      await control('reorg', withConflict ? { depth, withConflict } : { depth });
     },
     async fault(mode, options = {}) {
       await control('fault', { mode, ...options });
