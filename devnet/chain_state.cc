@@ -1,6 +1,7 @@
 #include "devnet/chain_state.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 #include "devnet/coinbase.h"
@@ -42,6 +43,24 @@ Block genesisBlock(uint64_t seed) {
   genesis.nonce = seed;
   genesis.hash = computeBlockHash(genesis);
   return genesis;
+}
+
+// A coin created and spent within one change of the virtual (a merged
+// branch whose transactions spend each other) was never in the set a
+// listener knows: it is in neither list, as a rebuild would report it.
+void leaveOutPassingCoins(UtxoChanges& changes) {
+  std::set<std::pair<sdk::Hash32, uint32_t>> spent;
+  for (const sdk::UtxoEntry& coin : changes.removed) spent.insert({coin.outpoint.transactionId, coin.outpoint.index});
+  std::set<std::pair<sdk::Hash32, uint32_t>> passing;
+  std::erase_if(changes.added, [&](const sdk::UtxoEntry& coin) {
+    std::pair<sdk::Hash32, uint32_t> key{coin.outpoint.transactionId, coin.outpoint.index};
+    if (!spent.count(key)) return false;
+    passing.insert(key);
+    return true;
+  });
+  std::erase_if(changes.removed, [&](const sdk::UtxoEntry& coin) {
+    return passing.count({coin.outpoint.transactionId, coin.outpoint.index}) > 0;
+  });
 }
 
 }  // namespace
@@ -275,6 +294,7 @@ void ChainState::updateVirtual() {
   sink_ = target;
   if (extends) {
     for (auto it = segment.rbegin(); it != segment.rend(); ++it) acceptChainBlock(*it, changes);
+    leaveOutPassingCoins(changes);
   } else {
     rebuild(changes);
   }

@@ -174,7 +174,11 @@ try {
     });
   } catch {
     const state = await call('engine.getState');
-    problems.push(`wallet balance ${state.balance.mature}+${state.balance.pending} ≠ node ${nodeBalance}`);
+    const report = await call('engine.diagnose');
+    problems.push(
+      `wallet balance ${state.balance.mature}+${state.balance.pending} ≠ node ${nodeBalance} ` +
+        `(the node lists ${report.nodeUtxoCount} coins, the wallet tracks ${report.accountUtxoCount})`,
+    );
   }
   const missing = [...transactions.keys()].filter((id) => !listed.includes(id));
   if (missing.length > 0) problems.push(`activity misses ${missing.length} of ${transactions.size} on-chain transactions`);

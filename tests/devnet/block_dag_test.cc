@@ -67,11 +67,12 @@ class DagChain {
     return *chain_.utxos().find({block.txIds.back(), 0});
   }
 
-  // Submits a signed spend of `coin` paying the miner key; returns its id.
-  sdk::Hash32 send(const sdk::UtxoEntry& coin) {
+  // Submits a signed spend of `coin` paying `to` (the miner key); returns
+  // its id.
+  sdk::Hash32 send(const sdk::UtxoEntry& coin, const sdk::PrivateKey& to = kMinerKey) {
     sdk::Transaction tx;
     tx.inputs.push_back({coin.outpoint, {}, 0, 1, coin});
-    tx.outputs.push_back({coin.amount - kFee, sdk::payToPublicKeyScript(kMinerKey.xOnlyPublicKey())});
+    tx.outputs.push_back({coin.amount - kFee, sdk::payToPublicKeyScript(to.xOnlyPublicKey())});
     std::vector<sdk::PrivateKey> keys{kKey};
     return chain_.submit(sdk::signTransaction(tx, keys, true));
   }
@@ -146,6 +147,29 @@ TEST(BlockDag, ATransactionMinedInEveryLaneIsAcceptedOnce) {
   EXPECT_EQ(dag.chain().totalBurned(), kFee);
   EXPECT_NE(dag.chain().utxos().find({sent, 0}), nullptr);
   EXPECT_EQ(dag.chain().utxos().find(coin.outpoint), nullptr);
+}
+
+// A replaced branch whose second spend takes the first one's output is
+// merged again in one change: the passing coin is in neither list, so a
+// listener applying removals before additions keeps no coin that is gone.
+TEST(BlockDag, ACoinCreatedAndSpentWithinOneChangeIsNotNotified) {
+  DagChain dag;
+  dag.round(1);
+  sdk::UtxoEntry coin = dag.fund(kCoin);
+  sdk::Hash32 first = dag.send(coin, kKey);
+  dag.round(1);
+  const sdk::UtxoEntry passing = *dag.chain().utxos().find({first, 0});
+  sdk::Hash32 second = dag.send(passing);
+  dag.round(1);
+  dag.reorg(2);
+  ASSERT_FALSE(dag.chain().findTransaction(second).has_value());
+  dag.round(1);  // merges both again
+  ASSERT_TRUE(dag.chain().findTransaction(first));
+  ASSERT_TRUE(dag.chain().findTransaction(second));
+  EXPECT_FALSE(hasOutpoint(dag.lastChanges.added, passing.outpoint));
+  EXPECT_FALSE(hasOutpoint(dag.lastChanges.removed, passing.outpoint));
+  EXPECT_TRUE(hasOutpoint(dag.lastChanges.added, {second, 0}));
+  EXPECT_TRUE(hasOutpoint(dag.lastChanges.removed, coin.outpoint));
 }
 
 // A spend accepted five blocks deep, then a reorganisation of depth 5.
