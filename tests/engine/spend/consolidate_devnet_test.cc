@@ -207,13 +207,15 @@ TEST(ConsolidateDevnet, DroppedConnectionWhileWaitingKeepsAcceptedTransactions) 
 
 struct ConsolidateReorgCase {
   const char* name;
-  bool withConflict;  // a spend of round 1's last transaction's coins wins
+  const char* phase;  // of round 1 when the chain turns: "submitting" or "waiting"
+  bool withConflict;  // a spend of the coins of round 1's transaction in a block wins
 };
 
 class ConsolidateThroughReorg : public ::testing::TestWithParam<ConsolidateReorgCase> {};
 
-// The chain changes as round 1 ends: its transactions leave the selected
-// chain (coming back with the next block, unless a conflict won). Round 2
+// The chain changes while round 1 submits or once it waits: its
+// transactions leave the selected chain (coming back with the next block,
+// unless a conflict won). Round 2
 // never plans a coin round 1 spent, the funds balance to the tavi with what
 // the node accepted, and a lost transaction is marked not confirmed.
 TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
@@ -229,11 +231,14 @@ TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
   ASSERT_TRUE(wallet.pump(
       [&] {
         const auto& record = wallet.state().consolidateRun;
-        if (replaced || !record || record->phase != "waiting" || record->round != 1) return run.wait_for(0s) == std::future_status::ready;
-        // Once round 1's last transaction is in a block, the chain turns
-        // from below it.
-        if (!accepted(record->txids.back())) return false;
-        replaced = record->txids.back();
+        if (replaced || !record || record->phase != GetParam().phase || record->round != 1 || record->txids.empty()) {
+          return run.wait_for(0s) == std::future_status::ready;
+        }
+        // Once a transaction of round 1 is in a block, the chain turns from
+        // below it.
+        const std::string& turned = GetParam().phase == std::string("waiting") ? record->txids.back() : record->txids.front();
+        if (!accepted(turned)) return false;
+        replaced = turned;
         wallet.reorg(3, conflict ? replaced : std::nullopt);
         return false;
       },
@@ -274,8 +279,9 @@ TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devnet, ConsolidateThroughReorg,
-                         ::testing::Values(ConsolidateReorgCase{"WithoutConflict", false},
-                                           ConsolidateReorgCase{"WithConflict", true}),
+                         ::testing::Values(ConsolidateReorgCase{"WhileWaiting", "waiting", false},
+                                           ConsolidateReorgCase{"WhileWaitingWithConflict", "waiting", true},
+                                           ConsolidateReorgCase{"WhileSubmitting", "submitting", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
