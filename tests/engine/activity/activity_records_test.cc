@@ -78,7 +78,7 @@ TEST(ActivityList, NotConfirmedAndSpendsRoundTripAndOnlyTheNewestKeepSpends) {
   EXPECT_EQ(odd[0].spends, std::vector<std::string>{"ab:0"});
 
   EXPECT_TRUE(markNotConfirmed(list, "tx3", false));
-  EXPECT_FALSE(activityToJson(list).dump().contains("notConfirmed"));
+  EXPECT_EQ(activityToJson(list).dump().find("notConfirmed"), std::string::npos);
 }
 
 TEST(ActivityHistory, PerAddressNewestFirstAndLimited) {
