@@ -40,6 +40,9 @@ export const HISTORY_CSV_COLUMNS = [
 ] as const;
 
 const LINE_END = '\r\n';
+/** A cell a spreadsheet would run; a cell RFC 4180 quotes. */
+const FORMULA_START = /^[=+\-@\t\r]/;
+const NEEDS_QUOTES = /[",\r\n]/;
 /** The latest time an ECMAScript date can hold. */
 const LAST_DATE_MS = 8.64e15;
 
@@ -61,12 +64,8 @@ export function utcText(ms: number): string {
  *  A cell holding a comma, a quote or a line break is quoted, its quotes
  *  doubled. */
 export function csvCell(text: string): string {
-  const cell = /^[=+\-@\t\r]/.test(text) ? `'${text}` : text;
-  return /[",\r\n]/.test(cell) ? `"${cell.replace(/"/g, '""')}"` : cell;
-}
-
-function csvLine(cells: readonly string[]): string {
-  return cells.map(csvCell).join(',') + LINE_END;
+  const cell = FORMULA_START.test(text) ? `'${text}` : text;
+  return NEEDS_QUOTES.test(cell) ? `"${cell.replace(/"/g, '""')}"` : cell;
 }
 
 /** The rows of `type` ("all": every row) as the CSV file's text, header
@@ -76,21 +75,14 @@ export function historyCsv(
   labels: ReadonlyMap<string, string>,
   type: HistoryType | 'all' = 'all',
 ): string {
-  const lines = [csvLine(HISTORY_CSV_COLUMNS)];
+  const lines = [HISTORY_CSV_COLUMNS.map(csvCell).join(',') + LINE_END];
   for (const row of rows) {
     if (type !== 'all' && row.type !== type) continue;
     lines.push(
-      csvLine([
-        utcText(row.blockTimeMs),
-        row.type,
-        row.direction,
-        tvoText(row.amountTavi),
-        row.feeTavi === null ? '' : tvoText(row.feeTavi),
-        row.txid,
-        row.daaScore,
-        labels.get(row.txid) ?? '',
-        row.address,
-      ]),
+      `${csvCell(utcText(row.blockTimeMs))},${csvCell(row.type)},${csvCell(row.direction)},` +
+        `${csvCell(tvoText(row.amountTavi))},${row.feeTavi === null ? '' : csvCell(tvoText(row.feeTavi))},` +
+        `${csvCell(row.txid)},${csvCell(row.daaScore)},${csvCell(labels.get(row.txid) ?? '')},` +
+        `${csvCell(row.address)}${LINE_END}`,
     );
   }
   return lines.join('');

@@ -97,7 +97,8 @@ export function datedRows(rows: readonly UndatedRow[], times: ReadonlyMap<string
   for (const row of rows) {
     const time = times.get(row.txid);
     if (!time || time.timeMs === null || time.daaScore === null) continue;
-    dated.push({ ...row, blockTimeMs: time.timeMs, daaScore: time.daaScore });
+    const { type, direction, amountTavi, feeTavi, txid, address } = row;
+    dated.push({ type, direction, amountTavi, feeTavi, txid, blockTimeMs: time.timeMs, daaScore: time.daaScore, address });
   }
   return dated.sort((a, b) => b.blockTimeMs - a.blockTimeMs);
 }
