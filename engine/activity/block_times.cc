@@ -68,9 +68,9 @@ boost::asio::awaitable<std::vector<TransactionTime>> lookUpTransactionTimes(std:
   std::vector<TransactionTime> times;
   times.reserve(txids.size());
   for (std::string& txid : txids) {
-    TransactionTime time{txid, std::nullopt};
+    TransactionTime answer{txid, std::nullopt};
     if (!isTransactionId(txid)) {
-      times.push_back(std::move(time));
+      times.push_back(std::move(answer));
       continue;
     }
     std::string key = lowerCase(txid);
@@ -81,14 +81,14 @@ boost::asio::awaitable<std::vector<TransactionTime>> lookUpTransactionTimes(std:
       if (blockHash) cache.rememberBlockOf(key, *blockHash);
     }
     if (blockHash) {
-      time.block = cache.timeOf(*blockHash);
-      if (!time.block) {
+      answer.block = cache.timeOf(*blockHash);
+      if (!answer.block) {
         cache.countBlockRead();
-        time.block = co_await steps.readBlock(*blockHash);
-        if (time.block) cache.rememberTime(*time.block);
+        answer.block = co_await steps.readBlock(*blockHash);
+        if (answer.block) cache.rememberTime(*answer.block);
       }
     }
-    times.push_back(std::move(time));
+    times.push_back(std::move(answer));
   }
   co_return times;
 }

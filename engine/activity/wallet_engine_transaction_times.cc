@@ -15,7 +15,7 @@ boost::asio::awaitable<sdk::GetBlockResponse> headerVia(std::shared_ptr<sdk::Wal
 }
 
 // The block's header from the node; none when the read fails or the node
-// answers with another block.
+// answers with another block (its hash is in the header or the verbose data).
 boost::asio::awaitable<std::optional<BlockTime>> readBlockTime(std::shared_ptr<sdk::Wallet> wallet,
                                                                std::string blockHash) {
   if (!wallet) co_return std::nullopt;
@@ -26,8 +26,11 @@ boost::asio::awaitable<std::optional<BlockTime>> readBlockTime(std::shared_ptr<s
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
-  if (sdk::toHex(answer.block.header.hash) != blockHash) co_return std::nullopt;
-  co_return BlockTime{blockHash, answer.block.header.timestamp, answer.block.header.daaScore};
+  const sdk::RpcBlock& block = answer.block;
+  if (sdk::toHex(block.header.hash) != blockHash && sdk::toHex(block.verboseData.hash) != blockHash) {
+    co_return std::nullopt;
+  }
+  co_return BlockTime{blockHash, block.header.timestamp, block.header.daaScore};
 }
 
 }  // namespace

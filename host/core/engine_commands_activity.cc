@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
 #include "host/core/engine_command_args.h"
 
