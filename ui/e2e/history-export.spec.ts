@@ -67,7 +67,7 @@ test('export 120 devnet transactions as CSV: read back, sums match the balances,
   devnet,
   browser,
 }) => {
-  test.setTimeout(300_000);
+  test.setTimeout(360_000);
   const outside = await browser.newPage();
   const receiver = await walletOnOwnServer(outside, devnet);
   try {

@@ -42,7 +42,8 @@ export function readCsv(text: string): string[][] {
     }
     if (text.startsWith('\r\n', i)) {
       i += 2;
-      if (records.length > 0 && record.length !== records[0].length) fail(`${record.length} fields, not ${records[0].length}`);
+      const width = records.length > 0 ? records[0].length : record.length;
+      if (record.length !== width) fail(`${record.length} fields, not ${width}`);
       records.push(record);
       record = [];
       continue;

@@ -63,7 +63,7 @@ async function run(source: HistoryExportSource, type: HistoryExportType = 'all')
 }
 
 describe('exporting the history', () => {
-  it('holds the lists as first read, each transaction once, newest block first; a consolidation adding rows meanwhile changes nothing', async () => {
+  it('holds the lists as first read, newest block first, while a consolidation adds rows', async () => {
     const sent = [
       sentEntry(5),
       sentEntry(4, { type: 'consolidate', direction: 'other', fromAddress: null }),

@@ -69,7 +69,8 @@ export function undatedRows(
   for (const entry of received) {
     const kind = receivedKind(entry);
     if (type !== 'all' && type !== kind) continue;
-    rows.push({ type: kind, direction: 'in', amountTavi: taviOf(entry.amountTavi), feeTavi: null, txid: entry.txid, address: receiveAddress });
+    const amountTavi = taviOf(entry.amountTavi);
+    rows.push({ type: kind, direction: 'in', amountTavi, feeTavi: null, txid: entry.txid, address: receiveAddress });
   }
   for (const entry of sent) {
     const kind = sentKind(entry);
@@ -98,13 +99,17 @@ export function datedRows(rows: readonly UndatedRow[], times: ReadonlyMap<string
     const time = times.get(row.txid);
     if (!time || time.timeMs === null || time.daaScore === null) continue;
     const { type, direction, amountTavi, feeTavi, txid, address } = row;
-    dated.push({ type, direction, amountTavi, feeTavi, txid, blockTimeMs: time.timeMs, daaScore: time.daaScore, address });
+    const { timeMs: blockTimeMs, daaScore } = time;
+    dated.push({ type, direction, amountTavi, feeTavi, txid, blockTimeMs, daaScore, address });
   }
   return dated.sort((a, b) => b.blockTimeMs - a.blockTimeMs);
 }
 
 /** Reads the lists once, the block times in batches, and writes the CSV. */
-export async function exportHistory(source: HistoryExportSource, request: HistoryExportRequest): Promise<ExportedHistory> {
+export async function exportHistory(
+  source: HistoryExportSource,
+  request: HistoryExportRequest,
+): Promise<ExportedHistory> {
   const sent = await source.history(SENT_EXPORT_LIMIT);
   const received = await source.receivedEntries(RECEIVED_EXPORT_LIMIT);
   const { rows, unsettled } = undatedRows(sent, received, request.receiveAddress, request.type);
