@@ -109,3 +109,16 @@ describe('the file', () => {
     expect(historyCsv([], new Map())).toBe(`${HISTORY_CSV_COLUMNS.join(',')}\r\n`);
   });
 });
+
+describe('the strict reader the round trips use', () => {
+  it.each<[string, string, string]>([
+    ['a quote inside a plain field', 'a,b"c\r\n', 'a quote inside a plain field'],
+    ['an unclosed quote', 'a,"b\r\n', 'not closed'],
+    ['a line ended by LF alone', 'a,b\n', 'a bare "\\n"'],
+    ['a last record without CRLF', 'a,b\r\nc,d', 'does not end with CRLF'],
+    ['a record with a missing field', 'a,b\r\nc\r\n', '1 fields, not 2'],
+    ['text after a closing quote', '"a"b\r\n', 'a bare "b"'],
+  ])('refuses %s', (_name, text, why) => {
+    expect(() => readCsv(text)).toThrow(why);
+  });
+});
