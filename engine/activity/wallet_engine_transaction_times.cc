@@ -3,6 +3,7 @@
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
 #include "sdk/hex.h"
+#include "sdk/rpc/rpc_client.h"
 
 namespace tavro::engine {
 namespace {
