@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/activity/activity_log.h"
+#include "engine/activity/block_times.h"
 #include "engine/activity/activity_records.h"
 #include "engine/ai/chain_reads.h"
 #include "engine/ai/inference_operations.h"
@@ -298,6 +299,11 @@ class WalletEngine {
   // highest DAA score first; empty without a wallet or address. Throws
   // kExplorerUnreachable when the explorer gives no usable answer.
   boost::asio::awaitable<std::vector<ReceivedEntry>> receivedEntries(size_t limit = 100);
+  // The block and block time of each of `txids` (at most kMaxTimesPerCall),
+  // in their order: the explorer names the block, the node gives its time,
+  // each read once per session (block_times.h). Never fails: what cannot be
+  // read has no block. Empty without a wallet.
+  boost::asio::awaitable<std::vector<TransactionTime>> transactionTimes(std::vector<std::string> txids);
 
   // --- keys and receive addresses (keys/) ---
 

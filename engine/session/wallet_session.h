@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/activity/block_times.h"
 #include "sdk/key_generators.h"
 #include "sdk/locked_text.h"
 #include "sdk/secure_memory.h"
@@ -98,6 +99,8 @@ struct WalletSession {
   std::optional<ChatKey> chatKeyCache;
   std::set<std::string> aiSpentOutpoints;
   std::map<std::string, CapsCacheEntry> capsCache;
+  // activity (activity/): the blocks and times the history export read.
+  BlockTimeCache blockTimes;
 
   WalletSession() = default;
   WalletSession(const WalletSession&) = default;

@@ -1,6 +1,8 @@
 // Engine commands of the activity history.
+#include <algorithm>
 #include <cmath>
 
+#include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
 #include "host/core/engine_command_args.h"
 
@@ -37,6 +39,25 @@ json receivedJson(const engine::ReceivedEntry& entry) {
           {"isCoinbase", entry.isCoinbase ? json(*entry.isCoinbase) : json(nullptr)}};
 }
 
+// The "txids" list: at most kMaxTimesPerCall texts.
+std::vector<std::string> txidsArgument(const json& args) {
+  const char* expected = "a list of at most 500 transaction ids";
+  const json& list = commandMember(args, "txids", json::value_t::array, expected);
+  bool texts = std::all_of(list.begin(), list.end(), [](const json& txid) { return txid.is_string(); });
+  if (list.size() > engine::kMaxTimesPerCall || !texts) {
+    throw engine::EngineError(engine::ErrorKind::InvalidInput, std::string("argument 'txids' must be ") + expected);
+  }
+  return list.get<std::vector<std::string>>();
+}
+
+json transactionTimeJson(const engine::TransactionTime& time) {
+  if (!time.block) return {{"txid", time.txid}, {"blockHash", nullptr}, {"timeMs", nullptr}, {"daaScore", nullptr}};
+  return {{"txid", time.txid},
+          {"blockHash", time.block->blockHash},
+          {"timeMs", time.block->timeMs},
+          {"daaScore", std::to_string(time.block->daaScore)}};
+}
+
 }  // namespace
 
 void addActivityCommands(EngineCommandTable& commands) {
@@ -50,6 +71,12 @@ void addActivityCommands(EngineCommandTable& commands) {
     std::vector<engine::ReceivedEntry> entries = co_await engine.receivedEntries(limitArgument(args, 100));
     json list = json::array();
     for (const engine::ReceivedEntry& entry : entries) list.push_back(receivedJson(entry));
+    co_return list;
+  };
+  commands["engine.transactionTimes"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    std::vector<engine::TransactionTime> times = co_await engine.transactionTimes(txidsArgument(args));
+    json list = json::array();
+    for (const engine::TransactionTime& time : times) list.push_back(transactionTimeJson(time));
     co_return list;
   };
   commands["engine.clearLocalActivity"] = [](WalletEngine& engine, const json&) -> Awaitable {

@@ -30,6 +30,8 @@ const LONGER: Partial<Record<CommandName, number | null>> = {
   'engine.setNode': MINUTE,
   'engine.diagnose': MINUTE,
   'engine.listAccounts': MINUTE,
+  // Up to 100 explorer reads of a transaction and node reads of its block.
+  'engine.transactionTimes': 2 * MINUTE,
   // Coins, signing and a submission, with the lookup of a lost answer; a
   // chat message adds the miner list, the network figures and a web search.
   'engine.send': 3 * MINUTE,

@@ -164,6 +164,16 @@ export interface ReceivedEntry {
   isCoinbase: boolean | null;
 }
 
+/** The block a transaction is in; all null when it is in none the explorer
+ *  and the node both know (not yet mined, unknown, or a read failed). */
+export interface TransactionTime {
+  txid: string;
+  blockHash: string | null;
+  /** The block's time, ms since the epoch. */
+  timeMs: number | null;
+  daaScore: string | null;
+}
+
 type Command<Args, Result> = { args: Args; result: Result };
 
 /** Command name → its arguments and its result. */
@@ -238,6 +248,7 @@ export interface BridgeCommands {
   'engine.refreshBalanceFromUtxos': Command<None, null>;
   'engine.history': Command<{ limit?: number }, ActivityEntry[]>;
   'engine.receivedEntries': Command<{ limit?: number }, ReceivedEntry[]>;
+  'engine.transactionTimes': Command<{ txids: string[] }, TransactionTime[]>;
   'engine.clearLocalActivity': Command<None, null>;
 
   'chat.open': Command<None, null>;
@@ -333,6 +344,7 @@ export const COMMAND_NAMES = {
   'engine.refreshBalanceFromUtxos': true,
   'engine.history': true,
   'engine.receivedEntries': true,
+  'engine.transactionTimes': true,
   'engine.clearLocalActivity': true,
   'chat.open': true,
   'chat.close': true,

@@ -7,6 +7,7 @@ import { useMarketTicker } from '../../network/use-market-ticker';
 import { CodeBox } from '../../widgets/CodeBox';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { BalancePanel } from './BalancePanel';
+import { HistoryExportPanel } from './HistoryExportPanel';
 import { HolderRewardPanel } from './holder-reward/HolderRewardPanel';
 import { showsUtxoIndexBox } from './node-status';
 import { OverviewActions, type OverviewOverlay } from './OverviewActions';
@@ -31,6 +32,9 @@ import './overview.css';
 
 export type { OverviewOverlay };
 
+/** Labels of transactions, for the history export's label column. */
+const NO_LABELS: ReadonlyMap<string, string> = new Map();
+
 export interface WalletOverviewProps {
   /** Opens one of the root's overlays over the home screen. */
   onOpen: (overlay: OverviewOverlay) => void;
@@ -45,6 +49,7 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
   const mature = taviOf(engine.balance.mature);
   const switching = engine.switchingWallet !== null;
   const waiting = switching || lists.loading;
+  const walletName = engine.wallets.find((wallet) => wallet.accountId === engine.accountId)?.alias ?? '';
 
   return (
     <div className="overview">
@@ -104,6 +109,14 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
             noMatchText={sentNoMatchText}
             renderRow={(entry) => <SentRow entry={entry} />}
           />
+          {engine.receiveAddress && (
+            <HistoryExportPanel
+              key={`export ${walletKey}`}
+              walletName={walletName}
+              receiveAddress={engine.receiveAddress}
+              labels={NO_LABELS}
+            />
+          )}
         </div>
       </div>
     </div>
