@@ -75,6 +75,34 @@ export interface Diagnosis {
   rpcError: string | null;
 }
 
+export type LabelType = 'tx' | 'addr';
+
+/** A label as the engine keeps it: `edited` in ms since the epoch. */
+export interface StoredLabel {
+  type: LabelType;
+  /** Transaction id (lower case) or address. */
+  ref: string;
+  label: string;
+  edited: number;
+}
+
+export interface LabelWrite {
+  type: LabelType;
+  ref: string;
+  /** "" removes the label. */
+  label: string;
+  /** ms since the epoch; the engine's now when left out. */
+  edited?: number;
+}
+
+export interface LabelWriteCounts {
+  stored: number;
+  removed: number;
+  notThisWallet: number;
+  invalid: number;
+  notice: string | null;
+}
+
 export interface AccountEntry {
   address: string;
   balanceTavi: TaviText;
@@ -236,6 +264,8 @@ export interface BridgeCommands {
   'engine.history': Command<{ limit?: number }, ActivityEntry[]>;
   'engine.receivedEntries': Command<{ limit?: number }, ReceivedEntry[]>;
   'engine.clearLocalActivity': Command<None, null>;
+  'engine.labels': Command<None, { labels: StoredLabel[]; notice: string | null }>;
+  'engine.putLabels': Command<{ labels: LabelWrite[] }, LabelWriteCounts>;
 
   'chat.open': Command<None, null>;
   'chat.close': Command<None, null>;
@@ -331,6 +361,8 @@ export const COMMAND_NAMES = {
   'engine.history': true,
   'engine.receivedEntries': true,
   'engine.clearLocalActivity': true,
+  'engine.labels': true,
+  'engine.putLabels': true,
   'chat.open': true,
   'chat.close': true,
   'chat.select': true,
