@@ -85,7 +85,7 @@ export async function importLabelFile(file: Blob, book: LabelBook, putLabels: Pu
   try {
     text = await readTextFile(file, MAX_LABEL_FILE_BYTES);
   } catch (error) {
-    if (error instanceof FileTooLargeError) throw new Error(FILE_TOO_LARGE);
+    if (error instanceof FileTooLargeError) throw new Error(FILE_TOO_LARGE, { cause: error });
     throw error;
   }
   const parsed = parseLabelLines(text);

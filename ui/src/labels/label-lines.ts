@@ -95,3 +95,17 @@ export function labelLines(labels: readonly StoredLabel[]): string {
     )
     .join('');
 }
+
+/** "tavro-labels-<wallet>-<YYYY-MM-DD>.jsonl", the wallet's name reduced to
+ *  letters, digits and dashes ("wallet" when nothing is left). */
+export function labelsFileName(walletName: string, now: Date): string {
+  const slug =
+    walletName
+      .toLowerCase()
+      .normalize('NFKD')
+      .replace(/[^a-z0-9]+/g, '-')
+      .replace(/^-+|-+$/g, '')
+      .slice(0, 40)
+      .replace(/-+$/, '') || 'wallet';
+  return `tavro-labels-${slug}-${now.toISOString().slice(0, 10)}.jsonl`;
+}

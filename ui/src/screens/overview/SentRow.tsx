@@ -1,13 +1,21 @@
-// One outgoing transaction: its type, the id as a copy button, when it was
-// sent and the amount.
+// One outgoing transaction: its type, the id as a copy button, its label,
+// when it was sent and the amount.
 import type { ActivityEntry } from '../../bridge';
 import { formatTaviShort } from '../../format/amount';
 import { shortTxid } from '../../format/short-id';
 import { taviOf } from '../../format/tavi-text';
+import { LabelEditor } from '../../labels/LabelEditor';
+import { LabelText } from '../../labels/LabelText';
 import { activityTypeLabel, sentAmountSign } from './overview-lists';
 import { TxCopyButton } from './TxCopyButton';
 
-export function SentRow({ entry }: { entry: ActivityEntry }) {
+export interface SentRowProps {
+  entry: ActivityEntry;
+  label: string | undefined;
+  onSaveLabel: (label: string) => Promise<void>;
+}
+
+export function SentRow({ entry, label, onSaveLabel }: SentRowProps) {
   const { sign, tone } = sentAmountSign(entry.direction);
   return (
     <>
@@ -22,6 +30,8 @@ export function SentRow({ entry }: { entry: ActivityEntry }) {
             '—'
           )}
         </span>
+        <LabelText label={label} />
+        {entry.id && <LabelEditor label={label} subject={`transaction ${shortTxid(entry.id)}`} onSave={onSaveLabel} />}
         {entry.timestamp ? <span className="tx-meta">{new Date(entry.timestamp).toLocaleString()}</span> : null}
       </div>
       <span className={`tx-amount tone-${tone}`}>

@@ -19,6 +19,8 @@ export interface TxListSectionProps<T, F extends string> {
   filterOptions: TypeFilterOption<F>[] | null;
   filter: (entries: readonly T[], filter: F) => readonly T[];
   keyOf: (entry: T) => string;
+  /** The entry's label, searched with its key. */
+  labelOf?: (entry: T) => string | undefined;
   noMatchText: (query: string, filter: F) => string;
   renderRow: (entry: T) => ReactNode;
 }
@@ -29,7 +31,7 @@ export function TxListSection<T, F extends string>(props: TxListSectionProps<T, 
   const { title, entries, filterOptions, keyOf } = props;
   const [view, onView] = useState(() => initialListView(props.allFilter));
   const headingId = `list-${title.toLowerCase()}`;
-  const shown = listPage(entries, view, props.filter, keyOf);
+  const shown = listPage(entries, view, props.filter, keyOf, props.labelOf);
   return (
     <section className="tx-list" aria-labelledby={headingId}>
       <div className="tx-list-head">
