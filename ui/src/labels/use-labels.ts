@@ -1,5 +1,5 @@
-// The open wallet's labels for a screen: read when the screen opens and
-// whenever the wallet or network changes, written one at a time.
+// The open wallet's labels for a screen: read when the screen opens, when
+// the wallet or network changes and after any screen wrote labels.
 
 import { useCallback, useEffect, useState } from 'react';
 import { useBridge, useEngineState, type LabelType } from '../bridge';
@@ -11,8 +11,14 @@ export interface WalletLabels {
   notice: string | null;
   /** Sets, changes or (with "") removes a label; throws the engine's error. */
   save: (type: LabelType, ref: string, label: string) => Promise<void>;
-  /** Reads the book again (after an import). */
-  reload: () => void;
+}
+
+// Every mounted book reads again after a write anywhere.
+const readers = new Set<() => void>();
+
+/** Tells every screen showing labels that they changed (after an import). */
+export function labelsChanged(): void {
+  for (const read of readers) read();
 }
 
 export function useLabels(): WalletLabels {
@@ -24,6 +30,14 @@ export function useLabels(): WalletLabels {
   const [notice, setNotice] = useState<string | null>(null);
   // Each write asks for the book again.
   const [version, setVersion] = useState(0);
+
+  useEffect(() => {
+    const read = () => setVersion((n) => n + 1);
+    readers.add(read);
+    return () => {
+      readers.delete(read);
+    };
+  }, []);
 
   useEffect(() => {
     if (!owner) return;
@@ -45,11 +59,10 @@ export function useLabels(): WalletLabels {
     async (type: LabelType, ref: string, label: string) => {
       const answer = await bridge.call('engine.putLabels', { labels: [{ type, ref, label }] });
       if (answer.notice) setNotice(answer.notice);
-      setVersion((n) => n + 1);
+      labelsChanged();
     },
     [bridge],
   );
-  const reload = useCallback(() => setVersion((n) => n + 1), []);
 
-  return { book: held.owner === owner ? held.book : EMPTY_BOOK, notice, save, reload };
+  return { book: held.owner === owner ? held.book : EMPTY_BOOK, notice, save };
 }

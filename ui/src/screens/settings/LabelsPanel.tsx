@@ -7,6 +7,7 @@ import { downloadSecretTextFile } from '../../host/download';
 import { importLabelFile } from '../../labels/label-import';
 import { labelBookOf } from '../../labels/label-book';
 import { labelLines, labelsFileName } from '../../labels/label-lines';
+import { labelsChanged } from '../../labels/use-labels';
 import { Button } from '../../widgets/Button';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { FilePicker } from '../../widgets/FilePicker';
@@ -52,6 +53,7 @@ export function LabelsPanel() {
       const { labels } = await bridge.call('engine.labels');
       const put = (writes: LabelWrite[]) => bridge.call('engine.putLabels', { labels: writes });
       const outcome = await importLabelFile(file, labelBookOf(labels), put);
+      labelsChanged();
       return outcome.notice ? `${outcome.summary} ${outcome.notice}` : outcome.summary;
     }, 'Could not import the labels.');
   };
