@@ -64,6 +64,16 @@ export function entryMatches(key: string, label: string | undefined, query: Sear
   return label !== undefined && label.toLowerCase().includes(query.text);
 }
 
+/** Each entry's key and label lower-cased, to search a long list without
+ *  folding every label again at each keystroke. */
+export function foldedSearchTexts<T>(
+  entries: readonly T[],
+  keyOf: (entry: T) => string,
+  labelOf: (entry: T) => string | undefined = () => undefined,
+): Map<T, { key: string; label: string | undefined }> {
+  return new Map(entries.map((entry) => [entry, { key: keyOf(entry).toLowerCase(), label: labelOf(entry)?.toLowerCase() }]));
+}
+
 export interface PageView<T> {
   /** The rows of the shown page, at most ten. */
   rows: T[];
