@@ -1,5 +1,6 @@
 // Engine commands of the labels on transactions and addresses: the open
 // wallet's book, read and written whole under its sealed record.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -41,7 +42,9 @@ json noticeJson(bool setAside) { return setAside ? json(kLabelsKeptAside) : json
 std::optional<int64_t> editedArgument(const json& entry) {
   if (!entry.contains("edited") || entry["edited"].is_null()) return std::nullopt;
   const double edited = commandMember(entry, "edited", json::value_t::number_float, "a number").get<double>();
-  if (!std::isfinite(edited)) throw engine::EngineError(engine::ErrorKind::InvalidInput, "argument 'edited' must be a number");
+  if (!std::isfinite(edited)) {
+    throw engine::EngineError(engine::ErrorKind::InvalidInput, "argument 'edited' must be a number");
+  }
   return static_cast<int64_t>(std::clamp(std::floor(edited), 0.0, 9e15));
 }
 
@@ -50,7 +53,9 @@ std::vector<labels::LabelWrite> writesArgument(const json& args) {
   std::vector<labels::LabelWrite> writes;
   writes.reserve(list.size());
   for (const json& entry : list) {
-    if (!entry.is_object()) throw engine::EngineError(engine::ErrorKind::InvalidInput, "argument 'labels' must be a list of objects");
+    if (!entry.is_object()) {
+      throw engine::EngineError(engine::ErrorKind::InvalidInput, "argument 'labels' must be a list of objects");
+    }
     writes.push_back({stringArgument(entry, "type"), stringArgument(entry, "ref"), stringArgument(entry, "label"),
                       editedArgument(entry)});
   }

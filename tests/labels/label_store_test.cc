@@ -106,7 +106,7 @@ TEST(LabelWrites, CleaningAndRefs) {
       {"control characters are dropped", {"tx", kTxId, std::string("a\0b\x1b[31mc\x7f", 11)}, "ab[31mc"},
       {"right-to-left marks are kept", {"tx", kTxId, rtl}, rtl},
       {"HTML is plain text", {"tx", kTxId, "<img src=x onerror=alert(1)>"}, "<img src=x onerror=alert(1)>"},
-      {"an upper-case id is the same transaction", {"tx", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA01", "up"}, "up"},
+      {"an upper-case id is the same transaction", {"tx", std::string(62, 'A') + "01", "up"}, "up"},
       {"a ref that is no id is refused", {"tx", kTxId + "0", "long"}, std::nullopt},
       {"an unknown type is refused", {"pubkey", kTxId, "key"}, std::nullopt},
   };
