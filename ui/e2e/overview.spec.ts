@@ -122,7 +122,7 @@ test('a funded wallet: balance and pending line, received rows by kind, filter, 
   await saveScreens(page, 'overview-search');
   await expectAccessible(page, 'overview with a search');
   await search.fill(`${wanted.slice(-5)} ${wanted.slice(0, 6)}`);
-  await expect(received.getByText('No received transaction matches that id.')).toBeVisible();
+  await expect(received.getByText('No received transaction matches that id or label.')).toBeVisible();
   await expect(received.getByText('no match', { exact: true })).toBeVisible();
   await received.getByRole('button', { name: 'Clear search' }).click();
   await expect(search).toBeFocused();
