@@ -82,8 +82,20 @@ LabelWriteCounts writeLabels(LabelBook& book, const std::vector<LabelWrite>& wri
   return counts;
 }
 
+std::string writeContact(LabelBook& book, const std::string& address, std::string_view name, int64_t nowMs) {
+  std::string kept = engine::cleanDisplayText(name, kMaxContactNameCharacters);
+  if (kept.empty()) {
+    book.contacts.erase(address);
+  } else {
+    book.contacts[address] = Label{kept, nowMs};
+  }
+  return kept;
+}
+
 json labelBookToJson(const LabelBook& book) {
-  return {{"tx", labelsToJson(book.transactions)}, {"addr", labelsToJson(book.addresses)}};
+  return {{"tx", labelsToJson(book.transactions)},
+          {"addr", labelsToJson(book.addresses)},
+          {"contacts", labelsToJson(book.contacts)}};
 }
 
 std::optional<LabelBook> labelBookFromJson(const json& value) {
@@ -92,6 +104,7 @@ std::optional<LabelBook> labelBookFromJson(const json& value) {
   if (!labelsFromJson(value["tx"], book.transactions) || !labelsFromJson(value["addr"], book.addresses)) {
     return std::nullopt;
   }
+  if (value.contains("contacts") && !labelsFromJson(value["contacts"], book.contacts)) return std::nullopt;
   return book;
 }
 

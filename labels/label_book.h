@@ -1,6 +1,7 @@
 // The labels of one wallet: a note per transaction id and per address of
-// the wallet, each with the time it was last written. Pure data and rules;
-// label_store.h keeps a book sealed in the record store.
+// the wallet, and a contact name per address the user pays, each with the
+// time it was last written. Pure data and rules; label_store.h keeps a book
+// sealed in the record store.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@ namespace tavro::labels {
 
 // Longer labels are cut: a note, not a document.
 inline constexpr size_t kMaxLabelCharacters = 255;
+// A contact's name is what Send shows beside the address.
+inline constexpr size_t kMaxContactNameCharacters = 64;
 
 enum class LabelType { Transaction, Address };
 
@@ -33,6 +36,7 @@ struct Label {
 struct LabelBook {
   std::map<std::string, Label> transactions;  // by lower-case transaction id
   std::map<std::string, Label> addresses;     // by address text
+  std::map<std::string, Label> contacts;      // name by address paid to
   bool operator==(const LabelBook&) const = default;
 
   std::map<std::string, Label>& of(LabelType type) { return type == LabelType::Transaction ? transactions : addresses; }
@@ -69,7 +73,13 @@ struct LabelWriteCounts {
 LabelWriteCounts writeLabels(LabelBook& book, const std::vector<LabelWrite>& writes,
                              const std::function<bool(const std::string&)>& isOwnAddress, int64_t nowMs);
 
-// {"tx": {id: {"label", "edited"}}, "addr": {…}}.
+// Sets (or with a name that cleans to "" removes) the contact name of
+// `address`, which the caller has checked is an address of the network.
+// Answers the name kept.
+std::string writeContact(LabelBook& book, const std::string& address, std::string_view name, int64_t nowMs);
+
+// {"tx": {id: {"label", "edited"}}, "addr": {…}, "contacts": {…}}; a record
+// written before contacts existed has no "contacts".
 nlohmann::json labelBookToJson(const LabelBook& book);
 // The book in `value`, or nothing when it is not of that shape.
 std::optional<LabelBook> labelBookFromJson(const nlohmann::json& value);

@@ -1,4 +1,4 @@
-// The sealed label book of one wallet on one network.
+// The sealed label book (labels and contacts) of one wallet on one network.
 //
 // The book is one record under "tavro.labels.v1." + the wallet's chat
 // address, sealed like the conversations (chat/chat_store.h): AES-256-GCM

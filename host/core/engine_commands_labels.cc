@@ -1,5 +1,6 @@
-// Engine commands of the labels on transactions and addresses: the open
-// wallet's book, read and written whole under its sealed record.
+// Engine commands of the labels on transactions and addresses and of the
+// contacts: the open wallet's book, read and written whole under its sealed
+// record.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,6 +35,13 @@ json labelsJson(const labels::LabelBook& book) {
     }
   }
   return list;
+}
+
+// The text without the blanks and line breaks a copy picks up around it.
+std::string trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 json noticeJson(bool setAside) { return setAside ? json(kLabelsKeptAside) : json(nullptr); }
@@ -86,6 +94,27 @@ void addLabelsCommands(EngineCommandTable& commands) {
                    {"notThisWallet", counts.notThisWallet},
                    {"invalid", counts.invalid},
                    {"notice", noticeJson(stored.setAside)}};
+  };
+  commands["engine.contacts"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    const engine::ChatKey& key = engine.chatKey();
+    chat::KeyValueChatRecordStore records(engine.store());
+    labels::StoredLabels stored = labels::loadLabels(records, key.address, key.privateKeyHex.view());
+    json list = json::array();
+    for (const auto& [address, name] : stored.book.contacts) {
+      list.push_back({{"address", address}, {"name", name.text}});
+    }
+    co_return json{{"contacts", list}, {"notice", noticeJson(stored.setAside)}};
+  };
+  commands["engine.putContact"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    const std::string address = trimmed(stringArgument(args, "address"));
+    const std::string& name = stringArgument(args, "name");
+    if (!engine.validateAddress(address)) throw engine::EngineError(engine::kInvalidAddressForNetwork);
+    const engine::ChatKey& key = engine.chatKey();
+    chat::KeyValueChatRecordStore records(engine.store());
+    labels::StoredLabels stored = labels::loadLabels(records, key.address, key.privateKeyHex.view());
+    const std::string kept = labels::writeContact(stored.book, address, name, nowMs());
+    labels::saveLabels(records, key.address, key.privateKeyHex.view(), stored.book);
+    co_return json{{"address", address}, {"name", kept}, {"notice", noticeJson(stored.setAside)}};
   };
 }
 

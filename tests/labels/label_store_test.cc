@@ -145,5 +145,21 @@ TEST(LabelWrites, AddressesOfAnotherWalletTimesAndRemovals) {
   EXPECT_EQ(book.transactions[std::string(64, 'b')], (Label{"fresh", kNow}));
 }
 
+TEST(Contacts, NamesAreCleanedCutAndKeptSealedWithTheLabels) {
+  LabelBook book = bookWith("x");
+  EXPECT_EQ(writeContact(book, kOtherAddress, "  Ana\n<b>Café</b> " + std::string(100, 'z'), kNow),
+            "Ana <b>Café</b> " + std::string(kMaxContactNameCharacters - 15, 'z'));
+  MemoryRecords records;
+  saveLabels(records, kChatAddress, kKeyA, book);
+  EXPECT_EQ(records.records.begin()->second.find("Ana"), std::string::npos);
+  EXPECT_EQ(loadLabels(records, kChatAddress, kKeyA).book, book);
+  EXPECT_EQ(writeContact(book, kOtherAddress, " \t ", kNow), "");
+  EXPECT_TRUE(book.contacts.empty());
+  // A book written before contacts existed still opens.
+  nlohmann::json older = labelBookToJson(bookWith("y"));
+  older.erase("contacts");
+  EXPECT_EQ(labelBookFromJson(older), bookWith("y"));
+}
+
 }  // namespace
 }  // namespace tavro::labels
