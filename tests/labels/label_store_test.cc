@@ -148,7 +148,7 @@ TEST(LabelWrites, AddressesOfAnotherWalletTimesAndRemovals) {
 TEST(Contacts, NamesAreCleanedCutAndKeptSealedWithTheLabels) {
   LabelBook book = bookWith("x");
   EXPECT_EQ(writeContact(book, kOtherAddress, "  Ana\n<b>Café</b> " + std::string(100, 'z'), kNow),
-            "Ana <b>Café</b> " + std::string(kMaxContactNameCharacters - 15, 'z'));
+            "Ana <b>Café</b> " + std::string(kMaxContactNameCharacters - 16, 'z'));
   MemoryRecords records;
   saveLabels(records, kChatAddress, kKeyA, book);
   EXPECT_EQ(records.records.begin()->second.find("Ana"), std::string::npos);
