@@ -103,6 +103,12 @@ export interface LabelWriteCounts {
   notice: string | null;
 }
 
+/** A name the user gave an address they pay. */
+export interface Contact {
+  address: string;
+  name: string;
+}
+
 export interface AccountEntry {
   address: string;
   balanceTavi: TaviText;
@@ -266,6 +272,8 @@ export interface BridgeCommands {
   'engine.clearLocalActivity': Command<None, null>;
   'engine.labels': Command<None, { labels: StoredLabel[]; notice: string | null }>;
   'engine.putLabels': Command<{ labels: LabelWrite[] }, LabelWriteCounts>;
+  'engine.contacts': Command<None, { contacts: Contact[]; notice: string | null }>;
+  'engine.putContact': Command<{ address: string; name: string }, Contact & { notice: string | null }>;
 
   'chat.open': Command<None, null>;
   'chat.close': Command<None, null>;
@@ -363,6 +371,8 @@ export const COMMAND_NAMES = {
   'engine.clearLocalActivity': true,
   'engine.labels': true,
   'engine.putLabels': true,
+  'engine.contacts': true,
+  'engine.putContact': true,
   'chat.open': true,
   'chat.close': true,
   'chat.select': true,

@@ -58,8 +58,9 @@ describe('WalletList', () => {
   it('reads the totals and funded addresses on opening and shows every wallet in order', async () => {
     const { engine } = mount();
     await act(async () => {});
-    expect(engine.calls.map((c) => c.cmd)).toEqual(['engine.refreshWalletTotals', 'engine.listAccounts']);
-    expect(engine.calls[1].args).toEqual({ count: 30 });
+    // The contacts section below reads the wallet's contacts.
+    expect(engine.calls.map((c) => c.cmd)).toEqual(['engine.contacts', 'engine.refreshWalletTotals', 'engine.listAccounts']);
+    expect(engine.calls[2].args).toEqual({ count: 30 });
     expect(screen.getByText('12,352 TVO')).toBeTruthy();
     expect(screen.getByText('3 wallets')).toBeTruthy();
     const [main, mining, cold] = entries();
