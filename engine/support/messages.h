@@ -79,7 +79,6 @@ inline constexpr Message kTransactionInProgress{ErrorKind::Busy,
                                                 "Another transaction is already in progress. Please wait."};
 inline constexpr Message kConnectSyncedNode{ErrorKind::NotSynced, "Connect to a synced node first."};
 inline constexpr Message kInvalidDestination{ErrorKind::InvalidInput, "Invalid destination address."};
-inline constexpr Message kInvalidAddressForNetwork{ErrorKind::InvalidInput, "Invalid address for the active network."};
 inline constexpr Message kNoSpendableCoins{ErrorKind::NotFound, "No spendable UTXOs found."};
 inline constexpr Message kNoChangeAddress{ErrorKind::NotFound, "No change address available."};
 inline constexpr Message kNoChangeOrReceiveAddress{ErrorKind::NotFound, "No change/receive address available."};

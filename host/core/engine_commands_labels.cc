@@ -108,7 +108,7 @@ void addLabelsCommands(EngineCommandTable& commands) {
   commands["engine.putContact"] = [](WalletEngine& engine, const json& args) -> Awaitable {
     const std::string address = trimmed(stringArgument(args, "address"));
     const std::string& name = stringArgument(args, "name");
-    if (!engine.validateAddress(address)) throw engine::EngineError(engine::kInvalidAddressForNetwork);
+    if (!engine.validateAddress(address)) throw engine::EngineError(engine::kInvalidDestination);
     const engine::ChatKey& key = engine.chatKey();
     chat::KeyValueChatRecordStore records(engine.store());
     labels::StoredLabels stored = labels::loadLabels(records, key.address, key.privateKeyHex.view());

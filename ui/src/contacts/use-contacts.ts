@@ -7,8 +7,8 @@ import { useBridge, useEngineState, type Contact } from '../bridge';
 export interface WalletContacts {
   contacts: readonly Contact[];
   /** Adds or renames (with "" removes) the contact of `address`; answers the
-   *  name kept; throws the engine's error ("Invalid address for the active
-   *  network."). */
+   *  name kept; throws the engine's error ("Invalid destination address."
+   *  for an address of another network). */
   save: (address: string, name: string) => Promise<string>;
 }
 
