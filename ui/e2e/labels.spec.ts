@@ -82,10 +82,10 @@ test('label a received payment and find it, export the labels, restore the walle
   await expect(received.locator('.label-text')).toHaveText('Rent for March\u200F <b>flat 2</b>');
 
   // The receive address gets a label on Receive.
-  await page.getByRole('button', { name: 'Receive' }).click();
+  await page.getByRole('button', { name: 'Receive', exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Receive TVO' });
   await dialog.getByRole('button', { name: 'Add a label to this address' }).click();
-  await dialog.getByRole('textbox', { name: 'Label of this address' }).fill('Savings\nfrom work');
+  await dialog.getByRole('textbox', { name: 'Label of this address' }).fill('Savings\tfrom work');
   await dialog.getByRole('button', { name: 'Save' }).click();
   await expect(dialog.locator('.label-text')).toHaveText('Savings from work');
   await saveScreens(page, 'labels-receive-address');
@@ -134,7 +134,7 @@ test('label a received payment and find it, export the labels, restore the walle
     );
     await saveScreens(page, 'labels-imported', labels);
     await expectAccessible(page, 'labels imported');
-    await page.getByRole('button', { name: 'Close' }).click();
+    await page.getByLabel('Close', { exact: true }).click();
     await page.getByRole('button', { name: 'Refresh' }).click();
     await expect(receivedList(page).locator('.label-text')).toHaveText('Rent for March\u200F <b>flat 2</b>');
   } finally {
