@@ -61,7 +61,6 @@ test('pay an address, keep it as a contact, then pay the contact by its name', a
   await saveScreens(page, 'contacts-send-suggestion');
   await expectAccessible(page, 'a contact offered on Send');
   await page.keyboard.press('Tab');
-  await page.keyboard.press('Tab');
   await expect(offered.getByRole('button', { name: `Pay Pool payouts\u200F <i>main</i>, ${pool}` })).toBeFocused();
   await page.keyboard.press('Enter');
   await expect(destination).toHaveValue(pool);
