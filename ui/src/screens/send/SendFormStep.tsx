@@ -109,7 +109,11 @@ export function SendFormStep(props: SendFormStepProps) {
         hint={
           readingImage ? 'Reading the picture…' : check === 'valid' ? <span className="text-good">Valid address ✓</span> : undefined
         }
-        error={requestError ?? (check === 'invalid' ? 'Invalid address for the active network.' : undefined)}
+        // While contacts match, the text is a search, not a wrong address.
+        error={
+          requestError ??
+          (check === 'invalid' && matches.length === 0 ? 'Invalid address for the active network.' : undefined)
+        }
         aside={
           <FilePicker
             label="Read QR from image"
