@@ -221,8 +221,6 @@ std::string foldWhitespace(std::string_view text) { return toUtf8(foldedCodePoin
 std::string cleanDisplayText(std::string_view text, size_t maxCharacters) {
   std::u32string folded = foldedCodePoints(text, true);
   if (folded.size() > maxCharacters) folded.resize(maxCharacters);
-  // A cut may leave the space that stood before the next word.
-  while (!folded.empty() && folded.back() == U' ') folded.pop_back();
   return toUtf8(folded);
 }
 

@@ -39,6 +39,5 @@ export function cleanLabel(text: string): string {
     .replace(/[^\P{Cc}\p{White_Space}]/gu, '')
     .replace(/[\p{White_Space}\uFEFF]+/gu, ' ')
     .trim();
-  const cut = [...folded].slice(0, MAX_LABEL_CHARACTERS).join('');
-  return cut.trimEnd();
+  return [...folded].slice(0, MAX_LABEL_CHARACTERS).join('');
 }
