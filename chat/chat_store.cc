@@ -90,6 +90,10 @@ std::optional<sdk::SecretBytes> aesGcmOpen(const ChatStoreKey& key, std::span<co
 std::string chatStoreKey(std::string_view chatAddress) { return kChatStorePrefix + std::string(chatAddress); }
 
 ChatStoreKey deriveChatStoreKey(std::string_view privateKeyHex) {
+  return deriveSealedRecordKey(privateKeyHex, kKeyInfo);
+}
+
+ChatStoreKey deriveSealedRecordKey(std::string_view privateKeyHex, std::string_view info) {
   sdk::SecretArray<32> secret;
   try {
     sdk::fromHexInto(privateKeyHex, secret.span());
@@ -97,7 +101,7 @@ ChatStoreKey deriveChatStoreKey(std::string_view privateKeyHex) {
     throw Error(kInvalidChatKey);
   }
   ChatStoreKey key;
-  inference::hkdfSha256(asBytes(kKeySalt), secret.span(), asBytes(kKeyInfo), key.span());
+  inference::hkdfSha256(asBytes(kKeySalt), secret.span(), asBytes(info), key.span());
   return key;
 }
 
@@ -138,13 +142,29 @@ std::optional<sdk::Bytes> base64Decode(std::string_view text) {
   return out;
 }
 
-std::string sealChatList(const ChatList& list, std::string_view privateKeyHex) {
-  const ChatStoreKey key = deriveChatStoreKey(privateKeyHex);
+std::string sealRecord(std::span<const uint8_t> plaintext, const ChatStoreKey& key) {
   const std::array<uint8_t, kNonceBytes> nonce = sdk::randomArray<kNonceBytes>();
-  sdk::SecretString plaintext(chatListToJson(list).dump(-1, ' ', false, json::error_handler_t::replace));
-  const sdk::Bytes sealed = aesGcmSeal(key, nonce, asBytes(plaintext.view()));
+  const sdk::Bytes sealed = aesGcmSeal(key, nonce, plaintext);
   nlohmann::ordered_json record{{"iv", base64Encode(nonce)}, {"data", base64Encode(sealed)}};
   return record.dump();
+}
+
+std::optional<sdk::SecretBytes> tryOpenRecord(std::string_view record, const ChatStoreKey& key) {
+  const json parsed = json::parse(record, nullptr, false);
+  if (!parsed.is_object()) return std::nullopt;
+  auto iv = parsed.find("iv");
+  auto data = parsed.find("data");
+  if (iv == parsed.end() || data == parsed.end() || !iv->is_string() || !data->is_string()) return std::nullopt;
+  const auto nonce = base64Decode(iv->get_ref<const std::string&>());
+  const auto sealed = base64Decode(data->get_ref<const std::string&>());
+  if (!nonce || nonce->size() != kNonceBytes || !sealed) return std::nullopt;
+  return aesGcmOpen(key, std::span<const uint8_t, kNonceBytes>(nonce->data(), kNonceBytes), *sealed);
+}
+
+std::string sealChatList(const ChatList& list, std::string_view privateKeyHex) {
+  const ChatStoreKey key = deriveChatStoreKey(privateKeyHex);
+  sdk::SecretString plaintext(chatListToJson(list).dump(-1, ' ', false, json::error_handler_t::replace));
+  return sealRecord(asBytes(plaintext.view()), key);
 }
 
 std::optional<std::string> ChatRecordStore::setAside(std::string_view key) {
@@ -160,18 +180,9 @@ std::optional<std::string> ChatRecordStore::setAside(std::string_view key) {
 }
 
 std::optional<ChatList> tryOpenChatRecord(std::string_view record, std::string_view privateKeyHex) {
-  const json parsed = json::parse(record, nullptr, false);
-  if (!parsed.is_object()) return std::nullopt;
-  auto iv = parsed.find("iv");
-  auto data = parsed.find("data");
-  if (iv == parsed.end() || data == parsed.end() || !iv->is_string() || !data->is_string()) return std::nullopt;
-  const auto nonce = base64Decode(iv->get_ref<const std::string&>());
-  const auto sealed = base64Decode(data->get_ref<const std::string&>());
-  if (!nonce || nonce->size() != kNonceBytes || !sealed) return std::nullopt;
   std::optional<sdk::SecretBytes> plain;
   try {
-    plain = aesGcmOpen(deriveChatStoreKey(privateKeyHex), std::span<const uint8_t, kNonceBytes>(nonce->data(), kNonceBytes),
-                       *sealed);
+    plain = tryOpenRecord(record, deriveChatStoreKey(privateKeyHex));
   } catch (const Error&) {
     return std::nullopt;
   }

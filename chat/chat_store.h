@@ -66,6 +66,19 @@ using ChatStoreKey = sdk::SecretArray<32>;
 // Throws tavro::Error("The chat key is not a valid private key.") otherwise.
 ChatStoreKey deriveChatStoreKey(std::string_view privateKeyHex);
 
+// The key of another record sealed with the chat private key: the same
+// derivation with its own `info`, so no two kinds of record share a key.
+// Throws like deriveChatStoreKey.
+ChatStoreKey deriveSealedRecordKey(std::string_view privateKeyHex, std::string_view info);
+
+// The record text {"iv", "data"} of `plaintext` under `key` and a fresh
+// random nonce. Throws tavro::Error when encryption fails.
+std::string sealRecord(std::span<const uint8_t> plaintext, const ChatStoreKey& key);
+
+// The plaintext of a record text, or nothing when it cannot be opened
+// (damaged JSON or base64, wrong key, changed byte).
+std::optional<sdk::SecretBytes> tryOpenRecord(std::string_view record, const ChatStoreKey& key);
+
 // Standard base64 (with "=" padding) of `bytes`, encoded slice by slice.
 std::string base64Encode(std::span<const uint8_t> bytes);
 

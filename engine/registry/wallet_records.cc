@@ -218,11 +218,16 @@ void migrateLegacySeedBlob(KeyValueStore& store, const std::string& prvKeyDataId
 
 std::string foldWhitespace(std::string_view text) { return toUtf8(foldedCodePoints(text, false)); }
 
+std::string cleanDisplayText(std::string_view text, size_t maxCharacters) {
+  std::u32string folded = foldedCodePoints(text, true);
+  if (folded.size() > maxCharacters) folded.resize(maxCharacters);
+  return toUtf8(folded);
+}
+
 std::string cleanAlias(std::optional<std::string_view> text, size_t n) {
-  std::u32string alias = text ? foldedCodePoints(*text, true) : std::u32string();
-  if (alias.size() > kMaxAliasCharacters) alias.resize(kMaxAliasCharacters);
+  std::string alias = text ? cleanDisplayText(*text, kMaxAliasCharacters) : std::string();
   if (alias.empty()) return "Wallet " + std::to_string(n);
-  return toUtf8(alias);
+  return alias;
 }
 
 }  // namespace tavro::engine

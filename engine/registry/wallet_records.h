@@ -72,6 +72,11 @@ void migrateLegacySeedBlob(KeyValueStore& store, const std::string& prvKeyDataId
 // UTF-8 (it is written into JSON).
 std::string foldWhitespace(std::string_view text);
 
+// A name the user gave, as shown: the text trimmed, white space (line
+// breaks included) folded to single spaces, control characters dropped, cut
+// to its first `maxCharacters` code points; "" when nothing is left.
+std::string cleanDisplayText(std::string_view text, size_t maxCharacters);
+
 // The display name for a wallet: the text trimmed, white space folded,
 // control characters dropped, cut to its first 40 characters; "Wallet {n}"
 // when nothing is left.

@@ -87,6 +87,7 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
     addConsolidateCommands(table);
     addNodeCommands(table);
     addChatCommands(table);
+    addLabelsCommands(table);
     return table;
   }();
   return commands;

@@ -38,6 +38,7 @@ void addSendCommands(EngineCommandTable& table);
 void addConsolidateCommands(EngineCommandTable& table);
 void addNodeCommands(EngineCommandTable& table);
 void addChatCommands(EngineCommandTable& table);
+void addLabelsCommands(EngineCommandTable& table);
 
 // The snapshot's `chat` member: null while the chat is closed.
 nlohmann::json chatSnapshot(const engine::WalletEngine& engine);

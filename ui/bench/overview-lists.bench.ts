@@ -18,7 +18,7 @@ function timeInputs(page: Page, act: 'page' | 'search'): Promise<number[]> {
       const list = [...document.querySelectorAll('section.tx-list')].find((section) =>
         section.querySelector('h2')?.textContent?.startsWith('Received'),
       )!;
-      const input = list.querySelector<HTMLInputElement>('input[aria-label="Search transaction id"]')!;
+      const input = list.querySelector<HTMLInputElement>('input[aria-label="Search id or label"]')!;
       const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
       const nextFrame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
       const times: number[] = [];

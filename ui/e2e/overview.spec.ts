@@ -113,7 +113,7 @@ test('a funded wallet: balance and pending line, received rows by kind, filter, 
   await expect(pager.getByRole('button', { name: 'Page 2' })).toHaveAttribute('aria-current', 'page');
 
   // Search: the terms of a txid in order find it; out of order they do not.
-  const search = received.getByRole('textbox', { name: 'Search transaction id' });
+  const search = received.getByRole('textbox', { name: 'Search id or label' });
   const wanted = payments[1];
   await search.fill(`${wanted.slice(0, 6).toUpperCase()} ${wanted.slice(-5)}`);
   await expect(received.getByText('1 match', { exact: true })).toBeVisible();
@@ -122,7 +122,7 @@ test('a funded wallet: balance and pending line, received rows by kind, filter, 
   await saveScreens(page, 'overview-search');
   await expectAccessible(page, 'overview with a search');
   await search.fill(`${wanted.slice(-5)} ${wanted.slice(0, 6)}`);
-  await expect(received.getByText('No received transaction matches that id.')).toBeVisible();
+  await expect(received.getByText('No received transaction matches that id or label.')).toBeVisible();
   await expect(received.getByText('no match', { exact: true })).toBeVisible();
   await received.getByRole('button', { name: 'Clear search' }).click();
   await expect(search).toBeFocused();

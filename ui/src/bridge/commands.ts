@@ -75,6 +75,40 @@ export interface Diagnosis {
   rpcError: string | null;
 }
 
+export type LabelType = 'tx' | 'addr';
+
+/** A label as the engine keeps it: `edited` in ms since the epoch. */
+export interface StoredLabel {
+  type: LabelType;
+  /** Transaction id (lower case) or address. */
+  ref: string;
+  label: string;
+  edited: number;
+}
+
+export interface LabelWrite {
+  type: LabelType;
+  ref: string;
+  /** "" removes the label. */
+  label: string;
+  /** ms since the epoch; the engine's now when left out. */
+  edited?: number;
+}
+
+export interface LabelWriteCounts {
+  stored: number;
+  removed: number;
+  notThisWallet: number;
+  invalid: number;
+  notice: string | null;
+}
+
+/** A name the user gave an address they pay. */
+export interface Contact {
+  address: string;
+  name: string;
+}
+
 export interface AccountEntry {
   address: string;
   balanceTavi: TaviText;
@@ -250,6 +284,10 @@ export interface BridgeCommands {
   'engine.receivedEntries': Command<{ limit?: number }, ReceivedEntry[]>;
   'engine.transactionTimes': Command<{ txids: string[] }, TransactionTime[]>;
   'engine.clearLocalActivity': Command<None, null>;
+  'engine.labels': Command<None, { labels: StoredLabel[]; notice: string | null }>;
+  'engine.putLabels': Command<{ labels: LabelWrite[] }, LabelWriteCounts>;
+  'engine.contacts': Command<None, { contacts: Contact[]; notice: string | null }>;
+  'engine.putContact': Command<{ address: string; name: string }, Contact & { notice: string | null }>;
 
   'chat.open': Command<None, null>;
   'chat.close': Command<None, null>;
@@ -346,6 +384,10 @@ export const COMMAND_NAMES = {
   'engine.receivedEntries': true,
   'engine.transactionTimes': true,
   'engine.clearLocalActivity': true,
+  'engine.labels': true,
+  'engine.putLabels': true,
+  'engine.contacts': true,
+  'engine.putContact': true,
   'chat.open': true,
   'chat.close': true,
   'chat.select': true,

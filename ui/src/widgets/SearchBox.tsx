@@ -1,5 +1,5 @@
-// The transaction-id search above a list: the typed text, a clear button and
-// how many entries match.
+// The search above a list, by transaction id or label: the typed text, a
+// clear button and how many entries match.
 import { useRef } from 'react';
 import './list-widgets.css';
 
@@ -30,8 +30,8 @@ export function SearchBox({ value, onChange, matches }: SearchBoxProps) {
           type="text"
           value={value}
           onChange={(event) => onChange(event.target.value)}
-          placeholder="Search transaction id"
-          aria-label="Search transaction id"
+          placeholder="Search id or label"
+          aria-label="Search id or label"
           spellCheck={false}
           autoComplete="off"
           autoCapitalize="off"

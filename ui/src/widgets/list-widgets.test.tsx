@@ -79,7 +79,7 @@ describe('SearchBox', () => {
     expect(screen.getByText('1 match')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Clear search' }));
     expect(onChange).toHaveBeenCalledWith('');
-    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Search transaction id' }));
+    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Search id or label' }));
   });
 });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EMPTY_SEARCH, pageView, searchTerms, withPage, withQuery } from './paged-search';
+import { EMPTY_SEARCH, entryMatches, pageView, searchQuery, searchTerms, withPage, withQuery } from './paged-search';
 
 const keys = (count: number) => Array.from({ length: count }, (_, i) => `tx${String(i).padStart(2, '0')}`);
 const byKey = (key: string) => key;
@@ -12,10 +12,28 @@ describe('search', () => {
     ['abcd', '00ab11cd', false],
     ['ab ab', '00ab11ab', true],
     ['ab ab', '00ab11', false],
-    ['xyz', '00cd11ab', true],
     ['', '00cd11ab', true],
   ])('%j on the key %s matches: %s', (query, key, matches) => {
     expect(pageView([key], byKey, { query, page: 1 }).total).toBe(matches ? 1 : 0);
+  });
+
+  // A word with a letter beyond a–f is looked for in labels only; hex text in
+  // either the id or the label.
+  it.each([
+    ['rent', '00ab11cd', 'Rent for March', true],
+    ['rent', '00ab11cd', undefined, false],
+    ['  FOR   march ', '00ab11cd', 'Rent for March', true],
+    ['march rent', '00ab11cd', 'Rent for March', false],
+    ['cafe', '00ab11cd', 'Café', false],
+    ['café', '00ab11cd', 'Le CAFÉ', true],
+    ['ab', '00ab11cd', 'x', true],
+    ['beef', '00ab11cd', 'beef jerky', true],
+    ['xyz', '00cd11ab', undefined, false],
+    ['<b>', '00cd11ab', 'a <b> tag', true],
+    ['\u05e9', '00cd11ab', '\u200f\u05e9\u05db', true],
+  ])('%j on %s labelled %j matches: %s', (query, key, label, matches) => {
+    expect(entryMatches(key, label, searchQuery(query))).toBe(matches);
+    expect(pageView([key], byKey, { query, page: 1 }, () => label).total).toBe(matches ? 1 : 0);
   });
 
   it('splits at runs of characters other than hex digits', () => {

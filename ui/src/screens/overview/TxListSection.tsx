@@ -1,8 +1,9 @@
 // One of the overview's transaction lists: heading, type filter, search, the
 // rows of the shown page (or why there are none) and the pager.
-import { useState, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { Pager } from '../../widgets/Pager';
 import { SearchBox } from '../../widgets/SearchBox';
+import { foldedSearchTexts } from '../../widgets/paged-search';
 import { TypeFilter, type TypeFilterOption } from '../../widgets/TypeFilter';
 import { initialListView, listPage, withFilter, withListPage, withSearchText } from './list-view';
 
@@ -19,6 +20,8 @@ export interface TxListSectionProps<T, F extends string> {
   filterOptions: TypeFilterOption<F>[] | null;
   filter: (entries: readonly T[], filter: F) => readonly T[];
   keyOf: (entry: T) => string;
+  /** The entry's label, searched with its key. */
+  labelOf?: (entry: T) => string | undefined;
   noMatchText: (query: string, filter: F) => string;
   renderRow: (entry: T) => ReactNode;
 }
@@ -26,10 +29,18 @@ export interface TxListSectionProps<T, F extends string> {
 /** Keeps its own filter, search and page, so an input redraws this list
  *  alone; mount it anew (a new `key`) to start over for another wallet. */
 export function TxListSection<T, F extends string>(props: TxListSectionProps<T, F>) {
-  const { title, entries, filterOptions, keyOf } = props;
+  const { title, entries, filterOptions, keyOf, labelOf } = props;
   const [view, onView] = useState(() => initialListView(props.allFilter));
   const headingId = `list-${title.toLowerCase()}`;
-  const shown = listPage(entries, view, props.filter, keyOf);
+  // Keys and labels are folded once per list, not on every keystroke.
+  const folded = useMemo(() => foldedSearchTexts(entries, keyOf, labelOf), [entries, keyOf, labelOf]);
+  const shown = listPage(
+    entries,
+    view,
+    props.filter,
+    (entry) => folded.get(entry)?.key ?? '',
+    (entry) => folded.get(entry)?.label,
+  );
   return (
     <section className="tx-list" aria-labelledby={headingId}>
       <div className="tx-list-head">

@@ -3,6 +3,8 @@
 // screens, and the received and sent lists.
 import { useEngineState } from '../../bridge';
 import { taviOf } from '../../format/tavi-text';
+import { labelOf, transactionLabels } from '../../labels/label-book';
+import { useLabels } from '../../labels/use-labels';
 import { useMarketTicker } from '../../network/use-market-ticker';
 import { CodeBox } from '../../widgets/CodeBox';
 import { ErrorLine } from '../../widgets/ErrorLine';
@@ -33,7 +35,6 @@ import './overview.css';
 export type { OverviewOverlay };
 
 /** Labels of transactions, for the history export's label column. */
-const NO_LABELS: ReadonlyMap<string, string> = new Map();
 
 export interface WalletOverviewProps {
   /** Opens one of the root's overlays over the home screen. */
@@ -45,6 +46,9 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
   const { lists, refresh } = useOverviewLists();
   const ticker = useMarketTicker();
   const explorerOrigin = useExplorerOrigin();
+  const labels = useLabels();
+  const txLabel = (id: string) => labelOf(labels.book, 'tx', id);
+  const saveTxLabel = (id: string) => (label: string) => labels.save('tx', id, label);
   const walletKey = `${engine.accountId ?? ''} ${engine.receiveAddress ?? ''}`;
   const mature = taviOf(engine.balance.mature);
   const switching = engine.switchingWallet !== null;
@@ -62,6 +66,7 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
         onRefresh={refresh}
       />
       <ErrorLine message={lists.error} />
+      {labels.notice && <p className="overview-notice" role="status">{labels.notice}</p>}
       {showsUtxoIndexBox(engine.conn, engine.hasUtxoIndex) && <UtxoIndexBox />}
       <div className="overview-body">
         <div>
@@ -93,8 +98,16 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
             filterOptions={showsReceivedFilter(lists.received) ? receivedFilterOptions(lists.received) : null}
             filter={filterReceived}
             keyOf={(entry) => entry.txid}
+            labelOf={(entry) => txLabel(entry.txid)}
             noMatchText={receivedNoMatchText}
-            renderRow={(entry) => <ReceivedRow entry={entry} explorerOrigin={explorerOrigin} />}
+            renderRow={(entry) => (
+              <ReceivedRow
+                entry={entry}
+                explorerOrigin={explorerOrigin}
+                label={txLabel(entry.txid)}
+                onSaveLabel={saveTxLabel(entry.txid)}
+              />
+            )}
           />
           <TxListSection
             key={`sent ${walletKey}`}
@@ -106,15 +119,18 @@ export function WalletOverview({ onOpen }: WalletOverviewProps) {
             filterOptions={sentFilterOptions(lists.sent)}
             filter={filterSent}
             keyOf={(entry) => entry.id}
+            labelOf={(entry) => txLabel(entry.id)}
             noMatchText={sentNoMatchText}
-            renderRow={(entry) => <SentRow entry={entry} />}
+            renderRow={(entry) => (
+              <SentRow entry={entry} label={txLabel(entry.id)} onSaveLabel={saveTxLabel(entry.id)} />
+            )}
           />
           {engine.receiveAddress && (
             <HistoryExportPanel
               key={`export ${walletKey}`}
               walletName={walletName}
               receiveAddress={engine.receiveAddress}
-              labels={NO_LABELS}
+              labels={transactionLabels(labels.book)}
             />
           )}
         </div>

@@ -83,13 +83,13 @@ describe('exporting the history', () => {
     ]);
   });
 
-  it('leaves out, and counts, what is not in a block and a payment the node has not confirmed', async () => {
-    const sent = [sentEntry(7, { unconfirmed: true }), sentEntry(6)];
+  it('leaves out, and counts, what is not in a block and a payment the node has not confirmed or lost', async () => {
+    const sent = [sentEntry(8, { notConfirmed: true }), sentEntry(7, { unconfirmed: true }), sentEntry(6)];
     const source = fakeEngine(sent, [receivedEntry(2, null), receivedEntry(1, null)], new Set([id(6), id(1)]));
     const { exported, records } = await run(source);
     expect(records.map((record) => [record[1], record[5]])).toEqual([['received', id(2)]]);
-    expect(exported).toMatchObject({ rowCount: 1, leftOut: 3 });
-    expect(savedText('h.csv', exported)).toBe('Saved “h.csv”: 1 transaction. 3 transactions not yet in a block are left out.');
+    expect(exported).toMatchObject({ rowCount: 1, leftOut: 4 });
+    expect(savedText('h.csv', exported)).toBe('Saved “h.csv”: 1 transaction. 4 transactions not yet in a block are left out.');
   });
 
   it('asks for one type only the times of that type', async () => {

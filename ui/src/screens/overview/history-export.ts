@@ -49,7 +49,7 @@ type UndatedRow = Omit<HistoryRow, 'blockTimeMs' | 'daaScore'>;
 
 /** Whether an outgoing entry counts as done: the node has said it holds it. */
 export function isSettled(entry: ActivityEntry): boolean {
-  return entry.unconfirmed !== true;
+  return entry.unconfirmed !== true && entry.notConfirmed !== true;
 }
 
 function directionOf(text: string): HistoryDirection {

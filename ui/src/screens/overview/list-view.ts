@@ -24,12 +24,14 @@ export function withListPage<F extends string>(view: ListView<F>, page: number):
   return { ...view, search: withPage(view.search, page) };
 }
 
-/** The shown page of `entries` once filtered by `filter` and searched. */
+/** The shown page of `entries` once filtered by `filter` and searched by
+ *  key and label. */
 export function listPage<T, F extends string>(
   entries: readonly T[],
   view: ListView<F>,
   filter: (entries: readonly T[], filter: F) => readonly T[],
   keyOf: (entry: T) => string,
+  labelOf?: (entry: T) => string | undefined,
 ): PageView<T> {
-  return pageView(filter(entries, view.filter), keyOf, view.search);
+  return pageView(filter(entries, view.filter), keyOf, view.search, labelOf);
 }

@@ -115,7 +115,7 @@ describe('texts of empty and unmatched lists', () => {
   });
 
   it.each([
-    ['ab', 'mining', 'No received transaction matches that id.'],
+    ['ab', 'mining', 'No received transaction matches that id or label.'],
     ['', 'mining', 'No mining payouts on this wallet.'],
     ['', 'received', 'Nothing received from anyone else — only mining payouts.'],
     ['', 'all', 'Nothing received from anyone else — only mining payouts.'],
@@ -124,7 +124,7 @@ describe('texts of empty and unmatched lists', () => {
   });
 
   it.each([
-    ['ab', 'consolidation', 'No sent transaction matches that id.'],
+    ['ab', 'consolidation', 'No sent transaction matches that id or label.'],
     ['', 'consolidation', 'No consolidation sweeps from this wallet.'],
     ['', 'sent', 'No payments sent from this wallet.'],
   ] as const)('sent, query %j, filter %s: %j', (query, filter, text) => {

@@ -90,13 +90,13 @@ export function emptyListText(list: 'received' | 'sent', waiting: boolean): stri
 
 /** The line of a list whose search or filter leaves no row. */
 export function receivedNoMatchText(query: string, filter: ReceivedFilter): string {
-  if (query !== '') return 'No received transaction matches that id.';
+  if (query !== '') return 'No received transaction matches that id or label.';
   if (filter === 'mining') return 'No mining payouts on this wallet.';
   return 'Nothing received from anyone else — only mining payouts.';
 }
 
 export function sentNoMatchText(query: string, filter: SentFilter): string {
-  if (query !== '') return 'No sent transaction matches that id.';
+  if (query !== '') return 'No sent transaction matches that id or label.';
   if (filter === 'consolidation') return 'No consolidation sweeps from this wallet.';
   return 'No payments sent from this wallet.';
 }

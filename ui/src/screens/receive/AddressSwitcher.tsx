@@ -1,11 +1,18 @@
-// One button per receive address of the wallet; choosing one makes it the
-// active address. The engine may refuse (a transaction or consolidation is
+// One button per receive address of the wallet, with its label; choosing one
+// makes it the active address. The engine may refuse (a transaction or consolidation is
 // running): the list then simply stays as it was.
 
 import { useBridge } from '../../bridge';
+import { LabelText } from '../../labels/LabelText';
 import { shortAddress } from './receive-rules';
 
-export function AddressSwitcher({ addresses, active }: { addresses: string[]; active: string }) {
+export interface AddressSwitcherProps {
+  addresses: string[];
+  active: string;
+  labelOf: (address: string) => string | undefined;
+}
+
+export function AddressSwitcher({ addresses, active, labelOf }: AddressSwitcherProps) {
   const bridge = useBridge();
   const choose = (address: string) => {
     bridge.call('engine.selectReceiveAddress', { address }).catch(() => undefined);
@@ -30,6 +37,7 @@ export function AddressSwitcher({ addresses, active }: { addresses: string[]; ac
               {isActive ? ' ✓' : ''}
             </span>
             <span className="receive-choice-short">{shortAddress(address)}</span>
+            <LabelText label={labelOf(address)} />
           </button>
         );
       })}

@@ -1,5 +1,5 @@
-// Further addresses of the active wallet that hold funds, behind a toggle;
-// "Use" makes one of them the active receive address. The wallets screen
+// Further addresses of the active wallet that hold funds, behind a toggle,
+// each with its label; "Use" makes one of them the active receive address. The wallets screen
 // places this section last.
 
 import { useRef, useState } from 'react';
@@ -7,7 +7,11 @@ import { useBridge, useEngineState, type AccountEntry } from '../../bridge';
 import { Button } from '../../widgets/Button';
 import { formatTaviShort } from '../../format/amount';
 import { taviOf } from '../../format/tavi-text';
-import { otherAddressRows, otherAddressesToggle } from './receive-rules';
+import { labelOf } from '../../labels/label-book';
+import { LabelEditor } from '../../labels/LabelEditor';
+import { LabelText } from '../../labels/LabelText';
+import { useLabels } from '../../labels/use-labels';
+import { otherAddressRows, otherAddressesToggle, shortAddress } from './receive-rules';
 import './receive.css';
 
 /** How many addresses of each chain the section asks the engine about. */
@@ -20,6 +24,7 @@ export function OtherAddressesSection() {
   // Null while the list is loading; the answer of an earlier opening is dropped.
   const [entries, setEntries] = useState<AccountEntry[] | null>(null);
   const openings = useRef(0);
+  const labels = useLabels();
 
   const toggle = async () => {
     openings.current += 1;
@@ -62,6 +67,12 @@ export function OtherAddressesSection() {
                 <div className="other-address-text">
                   <code>{entry.address}</code>
                   {entry.kind === 'change' ? <span className="other-address-kind">change</span> : null}
+                  <LabelText label={labelOf(labels.book, 'addr', entry.address)} />
+                  <LabelEditor
+                    label={labelOf(labels.book, 'addr', entry.address)}
+                    subject={`address ${shortAddress(entry.address)}`}
+                    onSave={(label) => labels.save('addr', entry.address, label)}
+                  />
                 </div>
                 <span className="other-address-balance">{formatTaviShort(taviOf(entry.balanceTavi))} TVO</span>
                 <Button className="button-small" aria-label={`Use ${entry.address}`} onClick={() => use(entry.address)}>

@@ -5,6 +5,10 @@
 import { useCallback, useState } from 'react';
 import { errorText, useBridge, useEngineState } from '../../bridge';
 import { copyText } from '../../host/clipboard';
+import { labelOf } from '../../labels/label-book';
+import { LabelEditor } from '../../labels/LabelEditor';
+import { LabelText } from '../../labels/LabelText';
+import { useLabels } from '../../labels/use-labels';
 import { Button } from '../../widgets/Button';
 import { CodeBox } from '../../widgets/CodeBox';
 import { ErrorLine } from '../../widgets/ErrorLine';
@@ -25,6 +29,8 @@ export function ReceiveScreen({ onClose }: { onClose: () => void }) {
   // Back from the request, the focus returns to the button that opened it.
   const [returning, setReturning] = useState(false);
   const address = state.receiveAddress;
+  const labels = useLabels();
+  const addressLabel = (text: string) => labelOf(labels.book, 'addr', text);
   // "Copied!" shows whatever the clipboard made of it.
   const write = useCallback(async () => {
     if (address) await copyText(address);
@@ -58,12 +64,20 @@ export function ReceiveScreen({ onClose }: { onClose: () => void }) {
       ) : address ? (
         <div className="receive-body">
           {state.receiveAddresses.length > 1 ? (
-            <AddressSwitcher addresses={state.receiveAddresses} active={address} />
+            <AddressSwitcher addresses={state.receiveAddresses} active={address} labelOf={addressLabel} />
           ) : null}
           <div className="receive-qr-frame">
             <QrCode text={address} label={`QR code of the address ${address}`} />
           </div>
           <CodeBox value={address} label="Receive address" />
+          <div className="receive-label-line">
+            <LabelText label={addressLabel(address)} />
+            <LabelEditor
+              label={addressLabel(address)}
+              subject="this address"
+              onSave={(label) => labels.save('addr', address, label)}
+            />
+          </div>
           <div className="receive-actions">
             <Button variant="primary" onClick={() => void copy()}>
               <span aria-live="polite">{copied ? 'Copied!' : 'Copy address'}</span>

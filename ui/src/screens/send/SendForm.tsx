@@ -3,6 +3,8 @@
 
 import { useMemo, useRef, useState } from 'react';
 import { INITIAL_ENGINE_STATE, useBridge, useEngineState } from '../../bridge';
+import { contactNameFor } from '../../contacts/contact-rules';
+import { useContacts } from '../../contacts/use-contacts';
 import { activeNetworkPrefix } from '../../format/payment-uri';
 import { taviOf } from '../../format/tavi-text';
 import { OverlayFrame } from '../../widgets/OverlayFrame';
@@ -27,6 +29,7 @@ export function SendForm({ initialText, onClose }: SendFormProps) {
   const bridge = useBridge();
   const state = useEngineState();
   const engine = useMemo(() => bridgeSendEngine(bridge), [bridge]);
+  const { contacts, save: saveContact } = useContacts();
   const networkPrefix = activeNetworkPrefix(state.receiveAddress, state.networkId);
   const [initial] = useState(() => (initialText ? readDestinationInput(initialText, networkPrefix) : null));
   const [fields, setFields] = useState<SendFields>({
@@ -97,11 +100,20 @@ export function SendForm({ initialText, onClose }: SendFormProps) {
 
   let view;
   if (step === 'done') {
-    view = <SendDone txids={sentTxids} onDone={onClose} />;
+    const destination = pendingSend?.destination ?? '';
+    view = (
+      <SendDone
+        txids={sentTxids}
+        contactName={contactNameFor(contacts, destination)}
+        onSaveContact={(name) => saveContact(destination, name)}
+        onDone={onClose}
+      />
+    );
   } else if (step !== 'form' && pendingSend && estimate) {
     view = (
       <SendSummary
         pending={pendingSend}
+        contactName={contactNameFor(contacts, pendingSend.destination)}
         note={note}
         estimate={estimate}
         sending={step === 'sending'}
@@ -122,6 +134,7 @@ export function SendForm({ initialText, onClose }: SendFormProps) {
         matureTavi={taviOf(state.balance.mature)}
         addressPrefix={state.addressPrefix}
         networkPrefix={networkPrefix}
+        contacts={contacts}
         initialRequestError={initial?.kind === 'refused' ? initial.error : null}
         note={note}
         onNote={setNote}

@@ -1,9 +1,11 @@
-// The send form: destination (an address, a payment request, or a QR code
-// read from a picture), amount with its preview, the request's note, the
+// The send form: destination (an address, a payment request, a QR code read
+// from a picture, or a contact offered as the user types), amount with its preview, the request's note, the
 // available line, the optional priority fee, and "Estimate fee".
 
-import { useState, type ChangeEvent, type FormEvent } from 'react';
-import { useBridge, type ConnectionState } from '../../bridge';
+import { useRef, useState, type ChangeEvent, type FormEvent } from 'react';
+import { useBridge, type ConnectionState, type Contact } from '../../bridge';
+import { matchingContacts } from '../../contacts/contact-rules';
+import { ContactSuggestions } from '../../contacts/ContactSuggestions';
 import { Button } from '../../widgets/Button';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { FilePicker } from '../../widgets/FilePicker';
@@ -26,6 +28,8 @@ export interface SendFormStepProps {
   addressPrefix: string | null;
   /** The active network's prefix, for requests and bare addresses. */
   networkPrefix: string;
+  /** The wallet's contacts, offered as the destination is typed. */
+  contacts: readonly Contact[];
   /** Why the link the form opened with was refused. */
   initialRequestError?: string | null;
   /** The message of the payment request the destination came from. */
@@ -46,6 +50,14 @@ export function SendFormStep(props: SendFormStepProps) {
   // Why the pasted request or the picked picture was refused.
   const [requestError, setRequestError] = useState<string | null>(props.initialRequestError ?? null);
   const [readingImage, setReadingImage] = useState(false);
+  const form = useRef<HTMLFormElement>(null);
+  const matches = matchingContacts(props.contacts, fields.destination);
+
+  const onContact = (contact: Contact) => {
+    onDestination(contact.address);
+    // The chosen button goes away with the list: the amount is next.
+    (form.current?.elements.namedItem('amount') as HTMLInputElement | null)?.focus();
+  };
 
   const onDestination = (typed: string) => {
     const input = readDestinationInput(typed, props.networkPrefix);
@@ -80,7 +92,7 @@ export function SendFormStep(props: SendFormStepProps) {
   };
 
   return (
-    <form className="form-stack send-form" onSubmit={onSubmit} noValidate>
+    <form ref={form} className="form-stack send-form" onSubmit={onSubmit} noValidate>
       {!ready ? (
         <WarningBox>
           {conn === 'connected' ? 'Node is still syncing. Sending is disabled until it catches up.' : 'Not connected to a node.'}
@@ -97,7 +109,11 @@ export function SendFormStep(props: SendFormStepProps) {
         hint={
           readingImage ? 'Reading the picture…' : check === 'valid' ? <span className="text-good">Valid address ✓</span> : undefined
         }
-        error={requestError ?? (check === 'invalid' ? 'Invalid address for the active network.' : undefined)}
+        // While contacts match, the text is a search, not a wrong address.
+        error={
+          requestError ??
+          (check === 'invalid' && matches.length === 0 ? 'Invalid address for the active network.' : undefined)
+        }
         aside={
           <FilePicker
             label="Read QR from image"
@@ -108,9 +124,11 @@ export function SendFormStep(props: SendFormStepProps) {
           />
         }
       />
+      <ContactSuggestions matches={matches} onChoose={onContact} />
       <div className="send-amount">
         <TextField
           label="Amount (TVO)"
+          name="amount"
           value={fields.amountText}
           onChange={(amountText) => onFields({ ...fields, amountText })}
           inputMode="decimal"

@@ -12,6 +12,8 @@ import { priorityFeeNeedsConfirmation, type FeeEstimate, type PendingSend } from
 
 export interface SendSummaryProps {
   pending: PendingSend;
+  /** The contact's name when the destination is one. */
+  contactName?: string;
   /** The message of the payment request being paid. */
   note: string | null;
   estimate: FeeEstimate;
@@ -32,6 +34,7 @@ export function SendSummary(props: SendSummaryProps) {
         <div className="send-summary-row send-summary-to">
           <dt>To</dt>
           <dd>
+            {props.contactName ? <bdi className="send-contact-name">{props.contactName}</bdi> : null}
             <DestinationText address={pending.destination} />
           </dd>
         </div>

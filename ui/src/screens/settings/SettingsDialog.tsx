@@ -1,5 +1,5 @@
 // The "Settings" dialog: the node and the auto-lock time-out, then, by what
-// is open, the recovery phrase, password, export and miner panels. Closing it
+// is open, the recovery phrase, password, export, labels and miner panels. Closing it
 // discards everything typed in it.
 
 import { useEngineState, type NodeSettings } from '../../bridge';
@@ -7,6 +7,7 @@ import { OverlayFrame } from '../../widgets/OverlayFrame';
 import { ChangePasswordPanel } from './ChangePasswordPanel';
 import { EscrowPanel } from './EscrowPanel';
 import { ExportWalletPanel } from './ExportWalletPanel';
+import { LabelsPanel } from './LabelsPanel';
 import { NodeSettingsSection } from './NodeSettingsSection';
 import { RecoveryPhrasePanel } from './RecoveryPhrasePanel';
 import './settings.css';
@@ -35,6 +36,7 @@ export function SettingsDialog({ nodeSettings, autoLockMinutes, onSave, onClose 
         {isOpen && activeWallet?.hasSeed && <RecoveryPhrasePanel key={activeWallet.accountId} />}
         {isOpen && <ChangePasswordPanel />}
         {isOpen && <ExportWalletPanel />}
+        {isOpen && <LabelsPanel key={activeWallet?.accountId} />}
         {isOpen && <EscrowPanel />}
       </div>
     </OverlayFrame>

@@ -58,8 +58,13 @@ describe('WalletList', () => {
   it('reads the totals and funded addresses on opening and shows every wallet in order', async () => {
     const { engine } = mount();
     await act(async () => {});
-    expect(engine.calls.map((c) => c.cmd)).toEqual(['engine.refreshWalletTotals', 'engine.listAccounts']);
-    expect(engine.calls[1].args).toEqual({ count: 30 });
+    // The sections below read the wallet's labels and contacts.
+    const commands = engine.calls.map((c) => c.cmd);
+    expect(commands.filter((cmd) => cmd !== 'engine.labels' && cmd !== 'engine.contacts')).toEqual([
+      'engine.refreshWalletTotals',
+      'engine.listAccounts',
+    ]);
+    expect(engine.calls.find((c) => c.cmd === 'engine.listAccounts')?.args).toEqual({ count: 30 });
     expect(screen.getByText('12,352 TVO')).toBeTruthy();
     expect(screen.getByText('3 wallets')).toBeTruthy();
     const [main, mining, cold] = entries();

@@ -1,10 +1,12 @@
 // The wallets of the open file with their balances: switch, rename, remove
-// and put back. Every failure shows in the one error line.
+// and put back; the other addresses and the contacts below. Every failure
+// shows in the one error line.
 
 import { useEffect, useState } from 'react';
 import { errorText, useBridge, useEngineState } from '../../bridge';
 import { Button } from '../../widgets/Button';
 import { ErrorLine } from '../../widgets/ErrorLine';
+import { ContactsSection } from '../../contacts/ContactsSection';
 import { OtherAddressesSection } from '../receive/OtherAddressesSection';
 import { RemovedWallets } from './RemovedWallets';
 import { walletRows } from './wallet-list';
@@ -130,6 +132,7 @@ export function WalletList({ notice, onDismissNotice, onCreate, onImport, onSwit
         <Button onClick={onImport}>+ Import phrase</Button>
       </div>
       <OtherAddressesSection />
+      <ContactsSection />
     </div>
   );
 }
