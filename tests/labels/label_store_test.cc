@@ -70,7 +70,10 @@ TEST(LabelStore, OnlyTheLabelKeyOfThisWalletOpensTheRecord) {
 
 TEST(LabelStore, ARecordThatCannotBeOpenedIsKeptAsideAndNeverOverwritten) {
   std::string damaged = sealLabelBook(bookWith("kept"), kKeyA);
-  damaged[damaged.size() - 5] = damaged[damaged.size() - 5] == 'A' ? 'B' : 'A';
+  // A character well inside the sealed data: near its end, a flip could land
+  // on base64's padding bits and change nothing.
+  const size_t inside = damaged.find("\"data\":\"") + 16;
+  damaged[inside] = damaged[inside] == 'A' ? 'B' : 'A';
   for (const std::string& record : {damaged, std::string("not json"), sealLabelBook(bookWith("theirs"), kKeyB)}) {
     MemoryRecords records;
     const std::string key = labelStoreKey(kChatAddress);

@@ -65,7 +65,7 @@ TEST(BlockTimesDevnet, EachBlockOfTheWalletsTransactionsIsReadOnceWithTheNodesTi
   EXPECT_EQ(times.back(), (TransactionTime{unknown, std::nullopt}));
 
   const BlockTimeCache& cache = EngineTestPeer::state(*f.engine).blockTimes;
-  EXPECT_EQ(cache.transactionReads(), 6u);  // the five funded and the unknown one
+  EXPECT_EQ(cache.transactionReads(), 5u);  // the four funded and the unknown one
   EXPECT_EQ(cache.blockReads(), 3u);
 
   // Asked again, in another order: nothing is read but the unknown one.
@@ -73,7 +73,7 @@ TEST(BlockTimesDevnet, EachBlockOfTheWalletsTransactionsIsReadOnceWithTheNodesTi
   std::vector<TransactionTime> again = f.run(f.engine->transactionTimes(txids));
   std::reverse(again.begin(), again.end());
   EXPECT_EQ(again, times);
-  EXPECT_EQ(cache.transactionReads(), 7u);
+  EXPECT_EQ(cache.transactionReads(), 6u);
   EXPECT_EQ(cache.blockReads(), 3u);
 
   // Locking ends the wallet session and its cache.

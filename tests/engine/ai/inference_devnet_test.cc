@@ -209,6 +209,7 @@ class AnswerPollThroughReorg : public ::testing::TestWithParam<AnswerPollCase> {
 TEST_P(AnswerPollThroughReorg, StillFindsTheAnswer) {
   DevnetWallet wallet;
   wallet.fund(3, 10 * kTvo);
+  wallet.mine(4);  // a selected chain long enough for the deepest turn below
   InferenceRequest request;
   request.model = chatModel().key;
   request.prompt = "What is the capital of Peru?";

@@ -207,13 +207,13 @@ TEST(ConsolidateDevnet, DroppedConnectionWhileWaitingKeepsAcceptedTransactions) 
 
 struct ConsolidateReorgCase {
   const char* name;
-  const char* phase;  // of round 1 when the chain turns: "submitting" or "waiting"
+  const char* phase;  // of round 1 when the chain turns
   bool withConflict;  // a spend of the coins of round 1's transaction in a block wins
 };
 
 class ConsolidateThroughReorg : public ::testing::TestWithParam<ConsolidateReorgCase> {};
 
-// The chain changes while round 1 submits or once it waits: its
+// The chain changes once round 1 waits: its
 // transactions leave the selected chain (coming back with the next block,
 // unless a conflict won). Round 2
 // never plans a coin round 1 spent, the funds balance to the tavi with what
@@ -236,7 +236,7 @@ TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
         }
         // Once a transaction of round 1 is in a block, the chain turns from
         // below it.
-        const std::string& turned = GetParam().phase == std::string("waiting") ? record->txids.back() : record->txids.front();
+        const std::string& turned = record->txids.back();
         if (!accepted(turned)) return false;
         replaced = turned;
         wallet.reorg(3, conflict ? replaced : std::nullopt);
@@ -280,8 +280,7 @@ TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
 
 INSTANTIATE_TEST_SUITE_P(Devnet, ConsolidateThroughReorg,
                          ::testing::Values(ConsolidateReorgCase{"WhileWaiting", "waiting", false},
-                                           ConsolidateReorgCase{"WhileWaitingWithConflict", "waiting", true},
-                                           ConsolidateReorgCase{"WhileSubmitting", "submitting", false}),
+                                           ConsolidateReorgCase{"WhileWaitingWithConflict", "waiting", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

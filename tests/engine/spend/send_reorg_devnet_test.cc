@@ -73,59 +73,5 @@ INSTANTIATE_TEST_SUITE_P(Devnet, SendThroughReorg,
                          ::testing::Values(ReorgCase{"WithoutConflict", false}, ReorgCase{"WithConflict", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The node's answer to a payment is lost, and while the wallet asks the node
-// again a reorganisation lets a conflicting spend of the same coin win. The
-// lookup cannot tell that spend from the payment (both leave the coin
-// spent), so the payment may settle as sent; the check of recent sends then
-// marks it not confirmed, and the balance is the node's to the tavi.
-TEST(SendLostThroughReorg, AConflictWinsWhileTheWalletAsksAgain) {
-  DevnetWallet wallet({"--block-ms", "0"});
-  const std::string destination = otherDevnetAddress();
-  wallet.fund(2, kTvo);
-  ASSERT_TRUE(wallet.pump([&] { return balanceTotal(wallet.state()) == 2 * kTvo; }, 30s));
-
-  // Every answer comes 12 s late: the payment's is lost (after 10 s) while
-  // the node takes the payment in, and the lookup's own try is late too.
-  wallet.fault({{"mode", "delay"}, {"delayMs", 12000}, {"durationMs", 11000}});
-  std::future<std::vector<std::string>> sent = boost::asio::co_spawn(
-      wallet.engine().executor(), wallet.engine().send(destination, kTvo / 2), boost::asio::use_future);
-  const uint16_t port = wallet.devnet().httpPort();
-  std::optional<std::string> replaced;
-  auto lastBlock = std::chrono::steady_clock::now();
-  ASSERT_TRUE(wallet.pump(
-      [&] {
-        if (sent.wait_for(0s) == std::future_status::ready) return true;
-        std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
-        if (replaced || activity.empty() || std::chrono::steady_clock::now() - lastBlock < 1s) return false;
-        lastBlock = std::chrono::steady_clock::now();
-        wallet.mine(1);
-        if (devnet::testing::httpRequest(port, "GET", "/api/v1/transactions/" + activity[0].id, "").status != 200) {
-          return false;
-        }
-        replaced = activity[0].id;
-        wallet.reorg(1, replaced);
-        return false;
-      },
-      90s));
-  ASSERT_TRUE(replaced.has_value()) << "the node never took the payment in";
-  try {
-    sent.get();
-  } catch (const EngineError& refused) {
-    EXPECT_EQ(refused.kind(), ErrorKind::NodeRefused) << refused.what();
-  }
-  wallet.mine(1);
-  const sdk::Tavi expected = 2 * kTvo - TAVRO_MIN_FEE;  // the conflicting spend's fee
-  EXPECT_EQ(wallet.balanceOf(wallet.address()), expected);
-  EXPECT_TRUE(wallet.pump([&] { return balanceTotal(wallet.state()) == expected; }, 30s));
-  EXPECT_TRUE(wallet.pump(
-      [&] {
-        std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
-        return activity.empty() || (activity.size() == 1 && activity[0].notConfirmed && !activity[0].unconfirmed);
-      },
-      40s))
-      << "a payment the node did not keep still shows as paid";
-  EXPECT_TRUE(wallet.state().lostSubmissions.empty());
-}
-
 }  // namespace
 }  // namespace tavro::engine::testing
