@@ -13,6 +13,23 @@ if(TAVRO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# tavro_stream_glue(source...)
+# Units that instantiate Beast's WebSocket, HTTP and TLS streams and little
+# else. In the sanitizer build they are compiled unoptimised and without
+# fuzzing coverage: at -O1 the optimiser works through every composed
+# operation of every stream type, about 5 minutes of CPU for the transport
+# alone against 1.5, and no fuzz target reaches them. The sanitizers check
+# them the same. Call from the folder that builds the source.
+function(tavro_stream_glue)
+  if(TAVRO_SANITIZE)
+    set(options -O0)
+    if(TAVRO_FUZZ)
+      list(APPEND options -fno-sanitize=fuzzer-no-link)
+    endif()
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
+
 # tavro_library(name dir [EXCLUDE sub...] [DEPS target...])
 # A static library of every .cc below `dir` (recursively) except the EXCLUDE
 # sub-folders; new files are picked up on the next build. A folder without
