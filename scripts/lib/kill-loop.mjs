@@ -7,13 +7,12 @@
 //   node --experimental-websocket lib/kill-loop.mjs BIN_DIR [KILLS_PER_PHASE] [SEED]
 // Prints one line per kill and a summary; exits 1 when any check failed.
 // The password and the recovery phrase are random and never printed.
-import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { connectBridge } from './bridge-socket.mjs';
+import { sleep, startProcess, waitFor } from './child-processes.mjs';
 import { walletChain } from './wallet-chain.mjs';
 
 const [binDir, killsText = '20', seedText = String(Date.now() % 1_000_000)] = process.argv.slice(2);
@@ -29,33 +28,8 @@ const random = () => {
   return seed / 2147483648;
 };
 const TVO = 100_000_000n;
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-async function waitFor(what, check, limitMs = 30_000) {
-  const deadline = Date.now() + limitMs;
-  for (;;) {
-    const answer = await check();
-    if (answer) return answer;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
 
-// A child process (with `env` added to this environment) and the first line
-// of its output that matches `pattern`.
-async function startProcess(file, args, pattern, env = {}) {
-  const child = spawn(file, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
-  child.stderr.resume();
-  const lines = createInterface({ input: child.stdout });
-  const match = await new Promise((done, fail) => {
-    lines.on('line', (line) => {
-      const found = line.match(pattern);
-      if (found) done(found);
-    });
-    child.once('exit', (code) => fail(new Error(`${file} exited with ${code}`)));
-  });
-  return { child, match };
-}
 
 const dataDir = mkdtempSync(join(tmpdir(), 'tavro-kill-loop-'));
 const walletDir = join(dataDir, 'wallet');

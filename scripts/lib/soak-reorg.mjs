@@ -8,13 +8,12 @@
 // conflicting spend). Prints the figures; exits 1 when a check failed.
 //   node --experimental-websocket lib/soak-reorg.mjs BIN_DIR [MINUTES] [SEED]
 // The password and the recovery phrase are random and never printed.
-import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { connectBridge } from './bridge-socket.mjs';
+import { sleep, startProcess, waitFor } from './child-processes.mjs';
 import { walletChain } from './wallet-chain.mjs';
 
 const [binDir, minutesText = '10', seedText = String(Date.now() % 1_000_000)] = process.argv.slice(2);
@@ -32,31 +31,8 @@ const TVO = 100_000_000n;
 const SEND_EVERY_MS = 5_000;
 const CONSOLIDATE_EVERY_MS = 120_000;
 const REORG_EVERY_MS = 4_000;
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-async function waitFor(what, check, limitMs = 30_000) {
-  const deadline = Date.now() + limitMs;
-  for (;;) {
-    const answer = await check();
-    if (answer) return answer;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(250);
-  }
-}
 
-async function startProcess(file, args, pattern, env = {}) {
-  const child = spawn(file, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
-  child.stderr.resume();
-  const lines = createInterface({ input: child.stdout });
-  const match = await new Promise((done, fail) => {
-    lines.on('line', (line) => {
-      const found = line.match(pattern);
-      if (found) done(found);
-    });
-    child.once('exit', (code) => fail(new Error(`${file} exited with ${code}`)));
-  });
-  return { child, match };
-}
 
 const dataDir = mkdtempSync(join(tmpdir(), 'tavro-soak-reorg-'));
 const devnet = await startProcess(
