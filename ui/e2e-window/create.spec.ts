@@ -18,10 +18,15 @@ test.use({ windowArgs: ['--secret-clipboard-ms', String(CLIPBOARD_MS)] });
 test('create a wallet in the window and reach home with its receive address', async ({ wallet }) => {
   await wallet.click('Create a new wallet');
   await wallet.heading('Back up your recovery phrase');
-  const words = await wallet.session.execute<string[]>(
-    `return [...document.querySelectorAll('[aria-label="Recovery phrase"] li')]
-       .map((item) => item.textContent.replace(/^\\s*\\d+\\.\\s*/, '').trim());`,
-  );
+  // The words come from the engine a moment after the heading.
+  let words: string[] = [];
+  await wallet.waitFor(async () => {
+    words = await wallet.session.execute<string[]>(
+      `return [...document.querySelectorAll('[aria-label="Recovery phrase"] li')]
+         .map((item) => item.textContent.replace(/^\\s*\\d+\\.\\s*/, '').trim());`,
+    );
+    return words.length === 24;
+  }, 'the 24 words of the phrase', 10_000);
   expect(words).toHaveLength(24);
 
   // Copy: on the desktop clipboard at once, gone after the clear time.

@@ -175,7 +175,7 @@ test('a payment shows in Sent with a copy button; an unreachable explorer keeps 
   await expect(rows(sent).first()).toContainText('-12.3456 TVO');
   await expect(sent.getByRole('button', { name: /^all/ })).toHaveText('all1');
   await expect(sent.getByRole('button', { name: /^consolidation/ })).toBeDisabled();
-  const idButton = sent.getByRole('button', { name: `${txid.slice(0, 8)}…${txid.slice(-6)}` });
+  const idButton = sent.getByRole('button', { name: `${txid.slice(0, 8)}…${txid.slice(-6)}`, exact: true });
   await expect(idButton).toHaveAttribute('title', 'Copy transaction ID');
   await idButton.click();
   await expect(sent.getByText('Copied ✓')).toBeVisible();
