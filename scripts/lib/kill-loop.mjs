@@ -12,7 +12,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { connectBridge } from './bridge-socket.mjs';
-import { sleep, startProcess, waitFor } from './child-processes.mjs';
+import { sleep, startDevnet, startProcess, waitFor } from './child-processes.mjs';
 import { walletChain } from './wallet-chain.mjs';
 
 const [binDir, killsText = '20', seedText = String(Date.now() % 1_000_000)] = process.argv.slice(2);
@@ -29,26 +29,12 @@ const random = () => {
 };
 const TVO = 100_000_000n;
 
-
-
 const dataDir = mkdtempSync(join(tmpdir(), 'tavro-kill-loop-'));
 const walletDir = join(dataDir, 'wallet');
-const devnet = await startProcess(
-  join(binDir, 'tavro-devnet'),
-  ['--rpc-port', '0', '--http-port', '0', '--block-ms', '200', '--daa-per-block', '20', '--seed', String(seed)],
-  /devnet ready rpc=(ws:\/\/127\.0\.0\.1:\d+) http=(http:\/\/127\.0\.0\.1:\d+) token=(\S+)/,
-);
-const [, rpcUrl, webOrigin, controlToken] = devnet.match;
-
-async function web(method, path, body) {
-  const response = await fetch(webOrigin + path, {
-    method,
-    headers: body ? { 'content-type': 'application/json', 'x-devnet-token': controlToken } : {},
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
-  return response.json();
-}
+const devnet = await startDevnet(binDir, [
+  '--block-ms', '200', '--daa-per-block', '20', '--seed', String(seed),
+]);
+const { rpcUrl, webOrigin, web } = devnet;
 
 let funded = 0n;
 async function fund(address, count, amountTavi) {

@@ -13,7 +13,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { connectBridge } from './bridge-socket.mjs';
-import { sleep, startProcess, waitFor } from './child-processes.mjs';
+import { sleep, startDevnet, startProcess, waitFor } from './child-processes.mjs';
 import { walletChain } from './wallet-chain.mjs';
 
 const [binDir, minutesText = '10', seedText = String(Date.now() % 1_000_000)] = process.argv.slice(2);
@@ -32,26 +32,11 @@ const SEND_EVERY_MS = 5_000;
 const CONSOLIDATE_EVERY_MS = 120_000;
 const REORG_EVERY_MS = 4_000;
 
-
-
 const dataDir = mkdtempSync(join(tmpdir(), 'tavro-soak-reorg-'));
-const devnet = await startProcess(
-  join(binDir, 'tavro-devnet'),
-  ['--rpc-port', '0', '--http-port', '0', '--block-ms', '1000', '--daa-per-block', '20', '--parallel', '3',
-   '--seed', String(seed)],
-  /devnet ready rpc=(ws:\/\/127\.0\.0\.1:\d+) http=(http:\/\/127\.0\.0\.1:\d+) token=(\S+)/,
-);
-const [, rpcUrl, webOrigin, controlToken] = devnet.match;
-
-async function web(method, path, body) {
-  const response = await fetch(webOrigin + path, {
-    method,
-    headers: body ? { 'content-type': 'application/json', 'x-devnet-token': controlToken } : {},
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
-  return response.json();
-}
+const devnet = await startDevnet(binDir, [
+  '--block-ms', '1000', '--daa-per-block', '20', '--parallel', '3', '--seed', String(seed),
+]);
+const { rpcUrl, webOrigin, web } = devnet;
 
 let funded = 0n;
 async function fund(address, count, amountTavi) {
