@@ -31,6 +31,8 @@ function engine(received: unknown[] = [], sent: unknown[] = []) {
         'engine.unwatchMarketTicker': null,
         'engine.webServiceOrigin': 'http://127.0.0.1:8080',
         'engine.holderReward': null,
+        'engine.labels': { labels: [], notice: null },
+        'engine.contacts': { contacts: [], notice: null },
       };
       return JSON.stringify({ id, ok: true, result: results[cmd] ?? null });
     },
