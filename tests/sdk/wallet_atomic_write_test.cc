@@ -23,19 +23,31 @@ TEST_F(WalletTest, KilledWriterNeverLeavesABrokenFile) {
   std::mt19937 random(12345);
   uint32_t lastIndex = 0;
   for (int round = 0; round < 10; ++round) {
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // The child rewrites the file as fast as it can until it is killed.
+      // The child rewrites the file as fast as it can until it is killed,
+      // and says so once its first rewrite is complete.
+      close(started[0]);
       try {
         wallet::WalletStore store(dir, 1, 8 * 1024);
         store.open("main", kPassword);
+        store.nextAddressIndex(account.accountId, wallet::Chain::Receive);
+        if (write(started[1], "w", 1) != 1) _exit(4);
         for (;;) store.nextAddressIndex(account.accountId, wallet::Chain::Receive);
       } catch (...) {
         _exit(3);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
+    close(started[1]);
+    // Opening the store takes its key derivation first, however slow the
+    // build; the kill falls among the rewrites that follow.
+    char ready = 0;
+    ASSERT_EQ(read(started[0], &ready, 1), 1) << "the writer failed before its first rewrite in round " << round;
+    close(started[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
