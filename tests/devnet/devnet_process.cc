@@ -9,6 +9,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,9 @@ DevnetProcess::DevnetProcess(std::vector<std::string> extraArgs) {
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ == 0) {
+    // A test that dies (a sanitizer's abort) takes its child with it, so
+    // the runner sees the end of its output at once.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);

@@ -1,6 +1,7 @@
 #include "host/dev_server_process.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,9 @@ DevServerProcess::DevServerProcess(const std::string& token, const std::vector<s
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ == 0) {
+    // A test that dies (a sanitizer's abort) takes its child with it, so
+    // the runner sees the end of its output at once.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);

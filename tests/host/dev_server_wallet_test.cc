@@ -116,7 +116,8 @@ TEST(DevServerWallet, ScriptFundsAWalletSendsToAnotherAndConsolidates) {
   EXPECT_EQ(script.call("engine.utxoStats")["count"], 1);
 
   script.call("engine.refreshWalletTotals");
-  for (const json& wallet : script.call("engine.getState")["wallets"]) {
+  state = script.call("engine.getState");
+  for (const json& wallet : state["wallets"]) {
     if (wallet["accountId"] == payee) {
       EXPECT_EQ(wallet["balanceTavi"], "2500000000");
     }
