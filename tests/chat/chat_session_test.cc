@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -123,9 +124,11 @@ class ChatSessionTest : public ::testing::Test {
     if (io.stopped()) io.restart();
     io.run_for(std::chrono::milliseconds(2));
   }
-  // Runs handlers (and waits for the worker) until `done` holds.
+  // Runs handlers (and waits for the worker) until `done` holds; the bound
+  // is generous because instrumented builds load and seal several times slower.
   void settle(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) step();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) step();
     ASSERT_TRUE(done()) << session->snapshot().dump();
   }
   template <typename T>

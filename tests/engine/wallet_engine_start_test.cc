@@ -43,6 +43,7 @@ TEST(WalletEngineInit, ConcurrentCallsShareOneLoad) {
 
   f.initEngine();  // already loaded: finishes at once
   EXPECT_EQ(loads, 1);
+  gate.reset();  // its timer goes before the fixture's io_context
 }
 
 TEST(WalletEngineInit, FailureReachesEveryWaiterAndTheNextCallRetries) {
