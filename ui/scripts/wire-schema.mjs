@@ -205,6 +205,10 @@ function tsType(spec, indent) {
   if (typeof spec !== 'object') return tsNode(parseType(spec));
   const members = membersOf(spec);
   if (members.length === 0) return 'Record<string, never>';
+  if (indent !== '' && members.every((member) => !member.note)) {
+    const parts = members.map((member) => `${member.name}${member.optional ? '?' : ''}: ${tsType(member.spec, indent)}`);
+    return `{ ${parts.join('; ')} }`;
+  }
   const inner = `${indent}  `;
   const lines = members.map(
     (member) =>
