@@ -3,6 +3,8 @@
 #include "chat/chat_engine.h"
 #include "chat/chat_session.h"
 #include "chat/chat_worker.h"
+#include "engine/engine_runtime.h"
+#include "engine/services/http_client.h"
 
 namespace tavro::host {
 namespace {

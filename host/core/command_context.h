@@ -6,11 +6,14 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/engine_runtime.h"
+namespace tavro::engine {
+class EngineRuntime;
+class WalletEngine;
+}  // namespace tavro::engine
 
 namespace tavro::chat {
 class ChatSession;
-}
+}  // namespace tavro::chat
 
 namespace tavro::host {
 

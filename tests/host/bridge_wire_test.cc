@@ -211,12 +211,17 @@ TEST(WireSchema, DefinesEveryTypeItUses) {
 TEST(WireSchema, CheckCatchesWhatTheGoldensMustNotDo) {
   const WireSchema& schema = WireSchema::get();
   const json status = golden("engine.getStatus")["result"];
+  const auto patched = [&status](const json& patch) {
+    json value = status;
+    value.merge_patch(patch);  // a null member is taken out
+    return value;
+  };
   const std::pair<const char*, json> broken[] = {
-      {"a text that became a number", json(status).merge_patch({{"addressPrefix", 5}})},
-      {"a flag that became a text", json(status).merge_patch({{"synced", "false"}})},
-      {"a member left out", json(status).merge_patch({{"conn", nullptr}})},
-      {"a value outside the union", json(status).merge_patch({{"conn", "offline"}})},
-      {"a member the schema lacks", json(status).merge_patch({{"extra", true}})},
+      {"a text that became a number", patched({{"addressPrefix", 5}})},
+      {"a flag that became a text", patched({{"synced", "false"}})},
+      {"a member left out", patched({{"conn", nullptr}})},
+      {"a value outside the union", patched({{"conn", "offline"}})},
+      {"a member the schema lacks", patched({{"extra", true}})},
   };
   EXPECT_TRUE(schema.check("EngineStatus", status).empty());
   for (const auto& [what, value] : broken) EXPECT_FALSE(schema.check("EngineStatus", value).empty()) << what;
