@@ -1,5 +1,6 @@
 #include "host/wire_schema.h"
 
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <regex>
