@@ -55,7 +55,7 @@ void addLifecycleCommands(EngineCommandTable& commands) {
     co_return nullptr;
   };
   commands["engine.getState"] = [](CommandContext& context, const json&) -> Awaitable {
-    co_return stateSnapshot(engine);
+    co_return stateSnapshot(context);
   };
 }
 

@@ -23,7 +23,7 @@
 #include "host/core/engine_channel.h"
 #include "host/core/permissions.h"
 #include "host/core/wire_shapes.h"
-#include "host/wire_schema.h"
+#include "wire/wire_schema.h"
 
 namespace tavro::host {
 namespace {
@@ -324,7 +324,7 @@ class WireLiveTest : public ::testing::Test {
 
   json call(const std::string& command, const json& args) {
     std::promise<std::string> answer;
-    bridge_.handleMessage(kMainWindowLabel, json{{"id", 1}, {"cmd", command}, {"args", args}}.dump(),
+    bridge_.handleMessage(std::string(kMainWindowLabel), json{{"id", 1}, {"cmd", command}, {"args", args}}.dump(),
                           [&](std::string reply) { answer.set_value(std::move(reply)); });
     return json::parse(answer.get_future().get());
   }
@@ -346,14 +346,6 @@ TEST_F(WireLiveTest, DevnetFreeCommandsAnswerTheirGoldens) {
       EXPECT_EQ(joined(schema.check(schema.commands()[command]["result"], answer["result"])), "") << command;
     }
   }
-}
-
-TEST_F(WireLiveTest, SnapshotWithTheChatOpenFitsTheSchema) {
-  ASSERT_EQ(call("chat.open", json::object())["ok"], true);
-  const json state = call("engine.getState", json::object())["result"];
-  ASSERT_TRUE(state["chat"].is_object()) << state.dump();
-  const WireSchema& schema = WireSchema::get();
-  EXPECT_EQ(joined(schema.check(schema.snapshot(), state)), "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/wire_schema.h"
+#include "wire/wire_schema.h"
 
 #include <cctype>
 #include <fstream>
@@ -111,8 +111,7 @@ bool fitsPrimitive(const std::string& name, const json& value) {
 }  // namespace
 
 const std::filesystem::path& WireSchema::file() {
-  static const std::filesystem::path path =
-      std::filesystem::path(TAVRO_TEST_DATA_DIR) / ".." / ".." / "ui" / "src" / "bridge" / "wire-schema.json";
+  static const std::filesystem::path path = TAVRO_WIRE_SCHEMA_FILE;
   return path;
 }
 
