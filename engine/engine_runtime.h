@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/store/data_folder_lock.h"
@@ -83,11 +85,20 @@ class EngineRuntime {
 
   bool onEngineThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-  // Keeps `companion` (an object living on the engine thread beside the
-  // engine, such as the chat session) until the runtime ends: companions go
-  // after the loop has drained and before the engine. Only on the engine
-  // thread.
-  void keepBeside(std::shared_ptr<void> companion) { companions_.push_back(std::move(companion)); }
+  // The companion of type T (an object living on the engine thread beside
+  // the engine, such as the chat session), made by `make()` (a
+  // std::shared_ptr<T>) on the first call and kept until the runtime ends:
+  // companions go after the loop has drained and before the engine. Only on
+  // the engine thread.
+  template <typename T, typename Make>
+  T& companion(Make make) {
+    for (const auto& [type, kept] : companions_) {
+      if (type == typeid(T)) return *static_cast<T*>(kept.get());
+    }
+    std::shared_ptr<T> made = make();
+    companions_.emplace_back(typeid(T), made);
+    return *made;
+  }
 
  private:
   std::filesystem::path dataDir_;
@@ -95,7 +106,7 @@ class EngineRuntime {
   EngineLoop io_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<WalletEngine> engine_;
-  std::vector<std::shared_ptr<void>> companions_;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> companions_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::thread thread_;
 };

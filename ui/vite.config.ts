@@ -34,5 +34,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    globalSetup: ['scripts/vitest-setup.mjs'],
   },
 });

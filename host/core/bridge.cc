@@ -9,7 +9,6 @@
 
 #include "engine/support/engine_error.h"
 #include "host/core/engine_channel.h"
-#include "host/core/engine_commands_chat.h"
 #include "host/core/permissions.h"
 #include "host/core/wiped_json.h"
 #include "sdk/secure_memory.h"
@@ -76,6 +75,7 @@ struct Bridge::Core : std::enable_shared_from_this<Core> {
   explicit Core(engine::EngineRuntime& runtime) : runtime(runtime), pushTimer(runtime.executor()) {}
 
   engine::EngineRuntime& runtime;
+  CommandContext* context = nullptr;  // engine thread only; set first thing there
 
   std::mutex mutex;  // guards the two maps below
   std::map<std::string, HostCommand, std::less<>> hostCommands;
@@ -87,7 +87,7 @@ struct Bridge::Core : std::enable_shared_from_this<Core> {
   bool pushScheduled = false;
   std::function<void()> unsubscribeEngine;
 
-  std::string stateText() { return dumpJson({{"event", "state"}, {"state", stateSnapshot(runtime.engine())}}); }
+  std::string stateText() { return dumpJson({{"event", "state"}, {"state", stateSnapshot(*context)}}); }
 
   // After an engine change: one push per interval at most, carrying the
   // state as it is when the push goes out.
@@ -108,7 +108,7 @@ struct Bridge::Core : std::enable_shared_from_this<Core> {
 
 Bridge::Bridge(engine::EngineRuntime& runtime) : core_(std::make_shared<Core>(runtime)) {
   runtime.post([core = core_] {
-    attachChatSession(core->runtime);
+    core->context = &commandContextOf(core->runtime);
     core->unsubscribeEngine = core->runtime.engine().subscribe([weak = std::weak_ptr<Core>(core)] {
       if (auto self = weak.lock()) self->schedulePush();
     });
@@ -175,8 +175,8 @@ void Bridge::handleMessage(std::string windowLabel, std::string text, std::funct
   if (auto engineCommand = commands.find(command); engineCommand != commands.end()) {
     const EngineCommand& handler = engineCommand->second;
     core_->runtime.spawn<json>(
-        [&handler, args = std::move(args)](engine::WalletEngine& engine) {
-          return handler(engine, args.get());
+        [&handler, core = core_, args = std::move(args)](engine::WalletEngine&) {
+          return handler(*core->context, args.get());
         },
         [core = core_, id, command, reply = std::move(reply)](std::exception_ptr error, json result) {
           if (!error) {

@@ -1,5 +1,6 @@
 #include "host/core/engine_channel.h"
 
+#include "chat/chat_session.h"
 #include "engine/session/auto_lock.h"
 #include "host/core/engine_command_args.h"
 #include "sdk/error.h"
@@ -15,62 +16,46 @@ engine::NodeSettings nodeSettingsArgument(const json& args) {
   return {stringArgument(settings, "url"), stringArgument(settings, "networkId")};
 }
 
-json walletSummaryJson(const engine::WalletSummary& summary) {
-  return {{"accountId", summary.accountId},
-          {"prvKeyDataId", optionalText(summary.prvKeyDataId)},
-          {"alias", summary.alias},
-          {"receiveAddress", optionalText(summary.receiveAddress)},
-          {"hasSeed", summary.hasSeed},
-          {"balanceTavi", summary.balanceTavi ? json(std::to_string(*summary.balanceTavi)) : json(nullptr)}};
-}
-
-json statusJson(const engine::EngineStatus& status) {
-  return {{"initialized", status.initialized},
-          {"addressPrefix", optionalText(status.addressPrefix)},
-          {"conn", engine::toString(status.conn)},
-          {"synced", status.synced}};
-}
-
 using Awaitable = boost::asio::awaitable<json>;
 
 }  // namespace
 
 void addLifecycleCommands(EngineCommandTable& commands) {
-  commands["engine.init"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_await engine.init();
+  commands["engine.init"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_await context.engine.init();
     co_return nullptr;
   };
-  commands["engine.getStatus"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return statusJson(engine.getStatus());
+  commands["engine.getStatus"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return toWire(context.engine.getStatus());
   };
-  commands["engine.lock"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_await engine.lock();
+  commands["engine.lock"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_await context.engine.lock();
     co_return nullptr;
   };
-  commands["engine.exists"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return co_await engine.exists();
+  commands["engine.exists"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return co_await context.engine.exists();
   };
-  commands["engine.loadNodeSettings"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine::toJson(engine::loadNodeSettings(engine.store(), engine.config().fallbackNode));
+  commands["engine.loadNodeSettings"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return engine::toJson(engine::loadNodeSettings(context.engine.store(), context.engine.config().fallbackNode));
   };
-  commands["engine.saveNodeSettings"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    engine::saveNodeSettings(engine.store(), nodeSettingsArgument(args));
+  commands["engine.saveNodeSettings"] = [](CommandContext& context, const json& args) -> Awaitable {
+    engine::saveNodeSettings(context.engine.store(), nodeSettingsArgument(args));
     co_return nullptr;
   };
-  commands["engine.setNode"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_await engine.setNode(nodeSettingsArgument(args));
+  commands["engine.setNode"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_await context.engine.setNode(nodeSettingsArgument(args));
     co_return nullptr;
   };
-  commands["engine.loadAutoLockMinutes"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine::loadAutoLockMinutes(engine.store());
+  commands["engine.loadAutoLockMinutes"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return engine::loadAutoLockMinutes(context.engine.store());
   };
-  commands["engine.saveAutoLockMinutes"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.saveAutoLockMinutes"] = [](CommandContext& context, const json& args) -> Awaitable {
     double minutes = commandMember(args, "minutes", json::value_t::number_float, "a number").get<double>();
-    engine::saveAutoLockMinutes(engine.store(), minutes);
+    engine::saveAutoLockMinutes(context.engine.store(), minutes);
     co_return nullptr;
   };
-  commands["engine.getState"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return stateSnapshot(engine);
+  commands["engine.getState"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return stateSnapshot(context);
   };
 }
 
@@ -93,10 +78,11 @@ const std::map<std::string, EngineCommand, std::less<>>& engineCommands() {
   return commands;
 }
 
-json stateSnapshot(const WalletEngine& engine) {
+json stateSnapshot(const CommandContext& context) {
+  const WalletEngine& engine = context.engine;
   const engine::EngineState& s = engine.state();
   json wallets = json::array();
-  for (const engine::WalletSummary& summary : s.wallets) wallets.push_back(walletSummaryJson(summary));
+  for (const engine::WalletSummary& summary : s.wallets) wallets.push_back(toWire(summary));
   const engine::WalletSummary* active = engine.activeWallet();
   return {
       {"initialized", s.sdkReady},
@@ -112,7 +98,7 @@ json stateSnapshot(const WalletEngine& engine) {
       {"isOpen", engine.isOpen()},
       {"wallets", std::move(wallets)},
       {"walletCount", engine.walletCount()},
-      {"activeWallet", active ? walletSummaryJson(*active) : json(nullptr)},
+      {"activeWallet", active ? toWire(*active) : json(nullptr)},
       {"switchingWallet", optionalText(s.switchingWallet)},
       {"hiddenWalletIds", s.hiddenWalletIds},
       {"receiveAddress", optionalText(s.receiveAddress)},
@@ -121,13 +107,13 @@ json stateSnapshot(const WalletEngine& engine) {
       {"balance", {{"mature", std::to_string(s.balance.mature)}, {"pending", std::to_string(s.balance.pending)}}},
       {"totalBalanceTavi", std::to_string(engine.totalBalanceTavi())},
       {"txInFlight", s.txInFlight},
-      {"marketTicker", marketTickerJson(engine.marketTicker())},
-      {"consolidateRun", s.consolidateRun ? consolidateRunJson(*s.consolidateRun) : json(nullptr)},
+      {"marketTicker", toWire(engine.marketTicker())},
+      {"consolidateRun", s.consolidateRun ? toWire(*s.consolidateRun) : json(nullptr)},
       {"isConsolidating", engine.isConsolidating()},
       {"activateError", optionalText(s.activateError)},
       {"eventCount", s.eventCount},
       {"lastEventTypes", s.lastEventTypes},
-      {"chat", chatSnapshot(engine)},
+      {"chat", context.chat ? context.chat->snapshot() : json(nullptr)},
   };
 }
 

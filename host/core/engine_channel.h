@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "engine/wallet_engine.h"
+#include "host/core/command_context.h"
 
 namespace tavro::host {
 
@@ -18,12 +18,13 @@ namespace tavro::host {
 // clear message for a missing or mistyped one. Amounts and DAA scores cross
 // as decimal strings.
 using EngineCommand =
-    std::function<boost::asio::awaitable<nlohmann::json>(engine::WalletEngine&, const nlohmann::json& args)>;
+    std::function<boost::asio::awaitable<nlohmann::json>(CommandContext& context, const nlohmann::json& args)>;
 
 // Every engine command by its full name ("engine.init", ...).
 const std::map<std::string, EngineCommand, std::less<>>& engineCommands();
 
-// Every public engine field the screens read, as sent in the "state" push.
-nlohmann::json stateSnapshot(const engine::WalletEngine& engine);
+// Every public engine field the screens read, as sent in the "state" push;
+// its `chat` member is the context's chat session (null while closed).
+nlohmann::json stateSnapshot(const CommandContext& context);
 
 }  // namespace tavro::host

@@ -24,6 +24,4 @@ std::optional<std::string> optionalStringArgument(const json& args, const char* 
   return stringArgument(args, name);
 }
 
-json optionalText(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
-
 }  // namespace tavro::host

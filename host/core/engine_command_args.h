@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/core/engine_channel.h"
+#include "host/core/wire_shapes.h"
 
 namespace tavro::host {
 
@@ -21,12 +22,6 @@ const std::string& stringArgument(const nlohmann::json& args, const char* name);
 // Absent or null reads as none; any other non-string is refused.
 std::optional<std::string> optionalStringArgument(const nlohmann::json& args, const char* name);
 
-nlohmann::json optionalText(const std::optional<std::string>& text);
-// The market ticker as the state snapshot carries it (null when none).
-nlohmann::json marketTickerJson(const std::optional<engine::MarketTicker>& ticker);
-// The consolidation run record as the state snapshot carries it.
-nlohmann::json consolidateRunJson(const engine::ConsolidateRun& run);
-
 // One line per topic; each adds its "engine.<operation>" commands.
 void addLifecycleCommands(EngineCommandTable& table);
 void addCoinsCommands(EngineCommandTable& table);
@@ -39,8 +34,5 @@ void addConsolidateCommands(EngineCommandTable& table);
 void addNodeCommands(EngineCommandTable& table);
 void addChatCommands(EngineCommandTable& table);
 void addLabelsCommands(EngineCommandTable& table);
-
-// The snapshot's `chat` member: null while the chat is closed.
-nlohmann::json chatSnapshot(const engine::WalletEngine& engine);
 
 }  // namespace tavro::host

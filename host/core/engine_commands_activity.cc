@@ -21,24 +21,6 @@ size_t limitArgument(const json& args, size_t fallback) {
   return limit >= 1e9 ? static_cast<size_t>(1e9) : static_cast<size_t>(std::floor(limit));
 }
 
-json activityJson(const engine::ActivityEntry& entry) {
-  return {{"id", entry.id},
-          {"type", entry.type},
-          {"direction", entry.direction},
-          {"amountTavi", std::to_string(entry.amountTavi)},
-          {"timestamp", entry.timestamp},
-          {"fromAddress", optionalText(entry.fromAddress)},
-          {"unconfirmed", entry.unconfirmed},
-          {"notConfirmed", entry.notConfirmed}};
-}
-
-json receivedJson(const engine::ReceivedEntry& entry) {
-  return {{"txid", entry.txid},
-          {"amountTavi", std::to_string(entry.amountTavi)},
-          {"daaScore", std::to_string(entry.daaScore)},
-          {"isCoinbase", entry.isCoinbase ? json(*entry.isCoinbase) : json(nullptr)}};
-}
-
 // The "txids" list: at most kMaxTimesPerCall texts.
 std::vector<std::string> txidsArgument(const json& args) {
   const char* expected = "a list of at most 500 transaction ids";
@@ -50,37 +32,20 @@ std::vector<std::string> txidsArgument(const json& args) {
   return list.get<std::vector<std::string>>();
 }
 
-json transactionTimeJson(const engine::TransactionTime& time) {
-  if (!time.block) return {{"txid", time.txid}, {"blockHash", nullptr}, {"timeMs", nullptr}, {"daaScore", nullptr}};
-  return {{"txid", time.txid},
-          {"blockHash", time.block->blockHash},
-          {"timeMs", time.block->timeMs},
-          {"daaScore", std::to_string(time.block->daaScore)}};
-}
-
 }  // namespace
 
 void addActivityCommands(EngineCommandTable& commands) {
-  commands["engine.history"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    std::vector<engine::ActivityEntry> entries = co_await engine.history(limitArgument(args, 50));
-    json list = json::array();
-    for (const engine::ActivityEntry& entry : entries) list.push_back(activityJson(entry));
-    co_return list;
+  commands["engine.history"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return listWire(co_await context.engine.history(limitArgument(args, 50)));
   };
-  commands["engine.receivedEntries"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    std::vector<engine::ReceivedEntry> entries = co_await engine.receivedEntries(limitArgument(args, 100));
-    json list = json::array();
-    for (const engine::ReceivedEntry& entry : entries) list.push_back(receivedJson(entry));
-    co_return list;
+  commands["engine.receivedEntries"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return listWire(co_await context.engine.receivedEntries(limitArgument(args, 100)));
   };
-  commands["engine.transactionTimes"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    std::vector<engine::TransactionTime> times = co_await engine.transactionTimes(txidsArgument(args));
-    json list = json::array();
-    for (const engine::TransactionTime& time : times) list.push_back(transactionTimeJson(time));
-    co_return list;
+  commands["engine.transactionTimes"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return listWire(co_await context.engine.transactionTimes(txidsArgument(args)));
   };
-  commands["engine.clearLocalActivity"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    engine.clearLocalActivity();
+  commands["engine.clearLocalActivity"] = [](CommandContext& context, const json&) -> Awaitable {
+    context.engine.clearLocalActivity();
     co_return nullptr;
   };
 }

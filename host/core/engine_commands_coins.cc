@@ -12,16 +12,15 @@ using Awaitable = boost::asio::awaitable<json>;
 }  // namespace
 
 void addCoinsCommands(EngineCommandTable& commands) {
-  commands["engine.utxoStats"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    engine::UtxoStats stats = co_await engine.utxoStats();
-    co_return json{{"count", stats.count}, {"totalTavi", std::to_string(stats.totalTavi)}};
+  commands["engine.utxoStats"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return toWire(co_await context.engine.utxoStats());
   };
-  commands["engine.refreshWalletTotals"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_await engine.refreshWalletTotals();
+  commands["engine.refreshWalletTotals"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_await context.engine.refreshWalletTotals();
     co_return nullptr;
   };
-  commands["engine.refreshBalanceFromUtxos"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_await engine.refreshBalanceFromUtxos();
+  commands["engine.refreshBalanceFromUtxos"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_await context.engine.refreshBalanceFromUtxos();
     co_return nullptr;
   };
 }

@@ -1,4 +1,4 @@
-// Engine commands of consolidation, and the run record as the page sees it.
+// Engine commands of consolidation.
 #include "engine/support/engine_error.h"
 #include "engine/wallet_engine.h"
 #include "host/core/engine_command_args.h"
@@ -21,42 +21,20 @@ std::optional<sdk::Tavi> feeLimitArgument(const json& args) {
 
 }  // namespace
 
-json consolidateRunJson(const engine::ConsolidateRun& run) {
-  return {{"running", run.running},
-          {"round", run.round},
-          {"roundsEstimate", run.roundsEstimate},
-          {"startCount", run.startCount},
-          {"remaining", run.remaining},
-          {"txsSubmitted", run.txsSubmitted},
-          {"txsFailed", run.txsFailed},
-          {"txids", run.txids},
-          {"feePaidTavi", std::to_string(run.feePaidTavi)},
-          {"startedAt", run.startedAt},
-          {"lastError", optionalText(run.lastError)},
-          {"stopRequested", run.stopRequested},
-          {"phase", run.phase}};
-}
-
 void addConsolidateCommands(EngineCommandTable& commands) {
-  commands["engine.estimateConsolidateCost"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    engine::ConsolidateCost cost = co_await engine.estimateConsolidateCost();
-    co_return json{{"utxoCount", cost.utxoCount},
-                   {"txCount", cost.txCount},
-                   {"rounds", cost.rounds},
-                   {"runs", cost.runs},
-                   {"txsPerRun", cost.txsPerRun},
-                   {"feeTavi", std::to_string(cost.feeTavi)}};
+  commands["engine.estimateConsolidateCost"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return toWire(co_await context.engine.estimateConsolidateCost());
   };
-  commands["engine.consolidate"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.consolidate"] = [](CommandContext& context, const json& args) -> Awaitable {
     std::optional<sdk::Tavi> feeLimit = feeLimitArgument(args);
-    co_return co_await engine.consolidate({}, feeLimit);
+    co_return co_await context.engine.consolidate({}, feeLimit);
   };
-  commands["engine.stopConsolidate"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    engine.stopConsolidate();
+  commands["engine.stopConsolidate"] = [](CommandContext& context, const json&) -> Awaitable {
+    context.engine.stopConsolidate();
     co_return nullptr;
   };
-  commands["engine.clearConsolidateRun"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    engine.clearConsolidateRun();
+  commands["engine.clearConsolidateRun"] = [](CommandContext& context, const json&) -> Awaitable {
+    context.engine.clearConsolidateRun();
     co_return nullptr;
   };
 }

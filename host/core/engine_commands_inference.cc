@@ -53,66 +53,49 @@ size_t maxPagesArgument(const json& args) {
 }  // namespace
 
 void addInferenceCommands(EngineCommandTable& commands) {
-  commands["engine.submitInference"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.submitInference"] = [](CommandContext& context, const json& args) -> Awaitable {
     engine::InferenceRequest request = inferenceRequestArgument(args);
-    engine::InferenceSubmission done = co_await engine.submitInference(std::move(request));
-    co_return json{{"txId", done.txId},
-                   {"rewardTavi", std::to_string(done.rewardTavi)},
-                   {"feeTavi", std::to_string(done.feeTavi)},
-                   {"requestHashHex", done.requestHashHex},
-                   {"cursorHash", done.cursorHash}};
+    co_return toWire(co_await context.engine.submitInference(std::move(request)));
   };
-  commands["engine.pollInferenceResult"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.pollInferenceResult"] = [](CommandContext& context, const json& args) -> Awaitable {
     std::string requestHash = stringArgument(args, "requestHashHex");
     std::string cursor = stringArgument(args, "cursorHash");
     size_t maxPages = maxPagesArgument(args);
-    engine::InferencePoll poll = co_await engine.pollInferenceResult(std::move(requestHash), std::move(cursor), maxPages);
-    json result = poll.result ? json{{"cidV0", poll.result->cidV0}, {"url", poll.result->url}} : json(nullptr);
-    co_return json{{"result", std::move(result)}, {"cursorHash", poll.cursorHash}};
+    co_return toWire(co_await context.engine.pollInferenceResult(std::move(requestHash), std::move(cursor), maxPages));
   };
-  commands["engine.chatKey"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    const engine::ChatKey& key = engine.chatKey();
-    co_return json{{"owner", key.owner}, {"address", key.address}};
+  commands["engine.chatKey"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return toWire(context.engine.chatKey());
   };
-  commands["engine.signEscrowDelegation"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    engine::EscrowDelegation delegation = engine.signEscrowDelegation(stringArgument(args, "escrowKey"));
-    co_return json{{"cert", delegation.cert}, {"address", delegation.address}};
+  commands["engine.signEscrowDelegation"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return toWire(context.engine.signEscrowDelegation(stringArgument(args, "escrowKey")));
   };
-  commands["engine.ipfsGateway"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine.ipfsGateway();
+  commands["engine.ipfsGateway"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return context.engine.ipfsGateway();
   };
-  commands["engine.webServiceOrigin"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine.webOrigin();
+  commands["engine.webServiceOrigin"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return context.engine.webOrigin();
   };
-  commands["engine.holderReward"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return optionalJson(co_await engine.holderReward());
+  commands["engine.holderReward"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return optionalJson(co_await context.engine.holderReward());
   };
-  commands["engine.serviceStandingFor"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.serviceStandingFor"] = [](CommandContext& context, const json& args) -> Awaitable {
     std::string address = stringArgument(args, "address");
-    co_return optionalJson(co_await engine.serviceStandingFor(std::move(address)));
+    co_return optionalJson(co_await context.engine.serviceStandingFor(std::move(address)));
   };
-  commands["engine.fetchCapabilities"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    std::optional<std::map<std::string, int64_t>> counts = co_await engine.fetchCapabilities();
+  commands["engine.fetchCapabilities"] = [](CommandContext& context, const json&) -> Awaitable {
+    std::optional<std::map<std::string, int64_t>> counts = co_await context.engine.fetchCapabilities();
     co_return counts ? json(*counts) : json(nullptr);
   };
-  commands["engine.fetchAiAvailability"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return optionalJson(co_await engine.fetchAiAvailability());
+  commands["engine.fetchAiAvailability"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return optionalJson(co_await context.engine.fetchAiAvailability());
   };
-  commands["engine.watchMarketTicker"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine.watchMarketTicker();
+  commands["engine.watchMarketTicker"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return context.engine.watchMarketTicker();
   };
-  commands["engine.unwatchMarketTicker"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    engine.unwatchMarketTicker(commandMember(args, "id", json::value_t::number_unsigned, "a whole number").get<uint64_t>());
+  commands["engine.unwatchMarketTicker"] = [](CommandContext& context, const json& args) -> Awaitable {
+    context.engine.unwatchMarketTicker(commandMember(args, "id", json::value_t::number_unsigned, "a whole number").get<uint64_t>());
     co_return nullptr;
   };
-}
-
-json marketTickerJson(const std::optional<engine::MarketTicker>& ticker) {
-  if (!ticker) return nullptr;
-  return {{"lastPrice", ticker->lastPrice},
-          {"priceInt", std::to_string(ticker->priceInt)},
-          {"priceScale", ticker->priceScale},
-          {"changePercent", ticker->changePercent}};
 }
 
 }  // namespace tavro::host

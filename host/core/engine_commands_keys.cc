@@ -10,13 +10,6 @@ using nlohmann::json;
 using engine::WalletEngine;
 using Awaitable = boost::asio::awaitable<json>;
 
-json addressBalanceJson(const engine::AddressBalance& entry) {
-  return {{"address", entry.address},
-          {"balanceTavi", std::to_string(entry.balanceTavi)},
-          {"kind", entry.kind},
-          {"isActive", entry.isActive}};
-}
-
 // "count" is optional (default 30); a count of 0 or less lists only the
 // addresses in use.
 uint32_t countArgument(const json& args) {
@@ -30,33 +23,33 @@ uint32_t countArgument(const json& args) {
 }  // namespace
 
 void addKeysCommands(EngineCommandTable& commands) {
-  commands["engine.validateAddress"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_return engine.validateAddress(stringArgument(args, "text"));
+  commands["engine.validateAddress"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return context.engine.validateAddress(stringArgument(args, "text"));
   };
-  commands["engine.newReceiveAddress"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return co_await engine.newReceiveAddress();
+  commands["engine.newReceiveAddress"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return co_await context.engine.newReceiveAddress();
   };
-  commands["engine.selectReceiveAddress"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    engine.selectReceiveAddress(stringArgument(args, "address"));
+  commands["engine.selectReceiveAddress"] = [](CommandContext& context, const json& args) -> Awaitable {
+    context.engine.selectReceiveAddress(stringArgument(args, "address"));
     co_return nullptr;
   };
-  commands["engine.useAccount"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    engine.useAccount(stringArgument(args, "address"));
+  commands["engine.useAccount"] = [](CommandContext& context, const json& args) -> Awaitable {
+    context.engine.useAccount(stringArgument(args, "address"));
     co_return nullptr;
   };
-  commands["engine.listAccounts"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.listAccounts"] = [](CommandContext& context, const json& args) -> Awaitable {
     const uint32_t count = countArgument(args);
     json entries = json::array();
-    for (const engine::AddressBalance& entry : co_await engine.listAccounts(count)) {
-      entries.push_back(addressBalanceJson(entry));
+    for (const engine::AddressBalance& entry : co_await context.engine.listAccounts(count)) {
+      entries.push_back(toWire(entry));
     }
     co_return entries;
   };
-  commands["engine.getReceiveAddresses"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine.getReceiveAddresses();
+  commands["engine.getReceiveAddresses"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return context.engine.getReceiveAddresses();
   };
-  commands["engine.canAddReceiveAddress"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine.canAddReceiveAddress();
+  commands["engine.canAddReceiveAddress"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return context.engine.canAddReceiveAddress();
   };
 }
 

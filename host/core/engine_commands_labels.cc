@@ -17,24 +17,8 @@ using nlohmann::json;
 using engine::WalletEngine;
 using Awaitable = boost::asio::awaitable<json>;
 
-constexpr char kLabelsKeptAside[] =
-    "The earlier labels could not be read. They were kept unchanged, and new labels start from here.";
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-json labelsJson(const labels::LabelBook& book) {
-  json list = json::array();
-  for (labels::LabelType type : {labels::LabelType::Transaction, labels::LabelType::Address}) {
-    const auto& entries = type == labels::LabelType::Transaction ? book.transactions : book.addresses;
-    for (const auto& [ref, label] : entries) {
-      list.push_back(
-          {{"type", labels::labelTypeName(type)}, {"ref", ref}, {"label", label.text}, {"edited", label.editedMs}});
-    }
-  }
-  return list;
+int64_t millisecondsOf(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
 // The text without the blanks and line breaks a copy picks up around it.
@@ -43,8 +27,6 @@ std::string trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
-
-json noticeJson(bool setAside) { return setAside ? json(kLabelsKeptAside) : json(nullptr); }
 
 // The "edited" member: absent or null is none; a number is rounded down.
 std::optional<int64_t> editedArgument(const json& entry) {
@@ -73,48 +55,42 @@ std::vector<labels::LabelWrite> writesArgument(const json& args) {
 }  // namespace
 
 void addLabelsCommands(EngineCommandTable& commands) {
-  commands["engine.labels"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    const engine::ChatKey& key = engine.chatKey();
-    chat::KeyValueChatRecordStore records(engine.store());
+  commands["engine.labels"] = [](CommandContext& context, const json&) -> Awaitable {
+    const engine::ChatKey& key = context.engine.chatKey();
+    chat::KeyValueChatRecordStore records(context.engine.store());
     labels::StoredLabels stored = labels::loadLabels(records, key.address, key.privateKeyHex.view());
-    co_return json{{"labels", labelsJson(stored.book)}, {"notice", noticeJson(stored.setAside)}};
+    co_return labelsWire(stored.book, stored.setAside);
   };
-  commands["engine.putLabels"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.putLabels"] = [](CommandContext& context, const json& args) -> Awaitable {
     const std::vector<labels::LabelWrite> writes = writesArgument(args);
+    WalletEngine& engine = context.engine;
     const engine::ChatKey& key = engine.chatKey();
     chat::KeyValueChatRecordStore records(engine.store());
     labels::StoredLabels stored = labels::loadLabels(records, key.address, key.privateKeyHex.view());
     const labels::LabelWriteCounts counts = labels::writeLabels(
-        stored.book, writes, [&engine](const std::string& address) { return engine.isOwnAddress(address); }, nowMs());
+        stored.book, writes, [&engine](const std::string& address) { return engine.isOwnAddress(address); },
+        millisecondsOf(context.now()));
     if (counts.stored + counts.removed > 0) {
       labels::saveLabels(records, key.address, key.privateKeyHex.view(), stored.book);
     }
-    co_return json{{"stored", counts.stored},
-                   {"removed", counts.removed},
-                   {"notThisWallet", counts.notThisWallet},
-                   {"invalid", counts.invalid},
-                   {"notice", noticeJson(stored.setAside)}};
+    co_return toWire(counts, stored.setAside);
   };
-  commands["engine.contacts"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    const engine::ChatKey& key = engine.chatKey();
-    chat::KeyValueChatRecordStore records(engine.store());
+  commands["engine.contacts"] = [](CommandContext& context, const json&) -> Awaitable {
+    const engine::ChatKey& key = context.engine.chatKey();
+    chat::KeyValueChatRecordStore records(context.engine.store());
     labels::StoredLabels stored = labels::loadLabels(records, key.address, key.privateKeyHex.view());
-    json list = json::array();
-    for (const auto& [address, name] : stored.book.contacts) {
-      list.push_back({{"address", address}, {"name", name.text}});
-    }
-    co_return json{{"contacts", list}, {"notice", noticeJson(stored.setAside)}};
+    co_return contactsWire(stored.book, stored.setAside);
   };
-  commands["engine.putContact"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.putContact"] = [](CommandContext& context, const json& args) -> Awaitable {
     const std::string address = trimmed(stringArgument(args, "address"));
     const std::string& name = stringArgument(args, "name");
-    if (!engine.validateAddress(address)) throw engine::EngineError(engine::kInvalidDestination);
-    const engine::ChatKey& key = engine.chatKey();
-    chat::KeyValueChatRecordStore records(engine.store());
+    if (!context.engine.validateAddress(address)) throw engine::EngineError(engine::kInvalidDestination);
+    const engine::ChatKey& key = context.engine.chatKey();
+    chat::KeyValueChatRecordStore records(context.engine.store());
     labels::StoredLabels stored = labels::loadLabels(records, key.address, key.privateKeyHex.view());
-    const std::string kept = labels::writeContact(stored.book, address, name, nowMs());
+    const std::string kept = labels::writeContact(stored.book, address, name, millisecondsOf(context.now()));
     labels::saveLabels(records, key.address, key.privateKeyHex.view(), stored.book);
-    co_return json{{"address", address}, {"name", kept}, {"notice", noticeJson(stored.setAside)}};
+    co_return contactWire(address, kept, stored.setAside);
   };
 }
 

@@ -10,13 +10,13 @@ using engine::WalletEngine;
 using Awaitable = boost::asio::awaitable<json>;
 
 void addNodeCommands(EngineCommandTable& commands) {
-  commands["engine.testConnection"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.testConnection"] = [](CommandContext& context, const json& args) -> Awaitable {
     std::string url = stringArgument(args, "url");
     std::string networkId = stringArgument(args, "networkId");
-    co_return engine::toJson(co_await engine.testConnection(std::move(url), std::move(networkId)));
+    co_return engine::toJson(co_await context.engine.testConnection(std::move(url), std::move(networkId)));
   };
-  commands["engine.diagnose"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine::toJson(co_await engine.diagnose());
+  commands["engine.diagnose"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return engine::toJson(co_await context.engine.diagnose());
   };
 }
 

@@ -26,75 +26,75 @@ std::vector<std::string> wordsArgument(const json& args) {
 }  // namespace
 
 void addRegistryCommands(EngineCommandTable& commands) {
-  commands["engine.create"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine.create();
+  commands["engine.create"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return context.engine.create();
   };
-  commands["engine.finishCreate"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_await engine.finishCreate(stringArgument(args, "password"), stringArgument(args, "phrase"),
+  commands["engine.finishCreate"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_await context.engine.finishCreate(stringArgument(args, "password"), stringArgument(args, "phrase"),
                                  optionalStringArgument(args, "alias"));
     co_return nullptr;
   };
-  commands["engine.importMnemonic"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_await engine.importMnemonic(stringArgument(args, "password"), stringArgument(args, "text"),
+  commands["engine.importMnemonic"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_await context.engine.importMnemonic(stringArgument(args, "password"), stringArgument(args, "text"),
                                    optionalStringArgument(args, "alias"));
     co_return nullptr;
   };
-  commands["engine.addWallet"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_return co_await engine.addWallet(stringArgument(args, "password"), stringArgument(args, "phrase"),
+  commands["engine.addWallet"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return co_await context.engine.addWallet(stringArgument(args, "password"), stringArgument(args, "phrase"),
                                         optionalStringArgument(args, "alias"));
   };
-  commands["engine.open"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_await engine.open(stringArgument(args, "password"));
+  commands["engine.open"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_await context.engine.open(stringArgument(args, "password"));
     co_return nullptr;
   };
-  commands["engine.selectWallet"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_await engine.selectWallet(stringArgument(args, "accountId"));
+  commands["engine.selectWallet"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_await context.engine.selectWallet(stringArgument(args, "accountId"));
     co_return nullptr;
   };
-  commands["engine.renameWallet"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    engine.renameWallet(stringArgument(args, "accountId"), optionalStringArgument(args, "alias"));
+  commands["engine.renameWallet"] = [](CommandContext& context, const json& args) -> Awaitable {
+    context.engine.renameWallet(stringArgument(args, "accountId"), optionalStringArgument(args, "alias"));
     co_return nullptr;
   };
-  commands["engine.hideWallet"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    engine.hideWallet(stringArgument(args, "accountId"));
+  commands["engine.hideWallet"] = [](CommandContext& context, const json& args) -> Awaitable {
+    context.engine.hideWallet(stringArgument(args, "accountId"));
     co_return nullptr;
   };
-  commands["engine.restoreWallet"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    engine.restoreWallet(stringArgument(args, "accountId"));
+  commands["engine.restoreWallet"] = [](CommandContext& context, const json& args) -> Awaitable {
+    context.engine.restoreWallet(stringArgument(args, "accountId"));
     co_return nullptr;
   };
-  commands["engine.hiddenWalletIds"] = [](WalletEngine& engine, const json&) -> Awaitable {
-    co_return engine.hiddenWalletIds();
+  commands["engine.hiddenWalletIds"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return context.engine.hiddenWalletIds();
   };
-  commands["engine.hiddenWalletLabel"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_return engine.hiddenWalletLabel(stringArgument(args, "accountId"));
+  commands["engine.hiddenWalletLabel"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return context.engine.hiddenWalletLabel(stringArgument(args, "accountId"));
   };
-  commands["engine.hasSeedBackup"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_return engine.hasSeedBackup(optionalStringArgument(args, "accountId"));
+  commands["engine.hasSeedBackup"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return context.engine.hasSeedBackup(optionalStringArgument(args, "accountId"));
   };
-  commands["engine.revealMnemonic"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.revealMnemonic"] = [](CommandContext& context, const json& args) -> Awaitable {
     sdk::SecretString phrase =
-        engine.revealMnemonic(stringArgument(args, "password"), optionalStringArgument(args, "accountId"));
+        context.engine.revealMnemonic(stringArgument(args, "password"), optionalStringArgument(args, "accountId"));
     co_return phrase.str();
   };
-  commands["engine.changePassword"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_await engine.changePassword(stringArgument(args, "oldPassword"), stringArgument(args, "newPassword"));
+  commands["engine.changePassword"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_await context.engine.changePassword(stringArgument(args, "oldPassword"), stringArgument(args, "newPassword"));
     co_return nullptr;
   };
-  commands["engine.exportWallet"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_return co_await engine.exportWallet(stringArgument(args, "password"));
+  commands["engine.exportWallet"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return co_await context.engine.exportWallet(stringArgument(args, "password"));
   };
-  commands["engine.restoreFromFile"] = [](WalletEngine& engine, const json& args) -> Awaitable {
-    co_await engine.restoreFromFile(stringArgument(args, "password"), stringArgument(args, "text"));
+  commands["engine.restoreFromFile"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_await context.engine.restoreFromFile(stringArgument(args, "password"), stringArgument(args, "text"));
     co_return nullptr;
   };
-  commands["engine.phraseLines"] = [](WalletEngine&, const json& args) -> Awaitable {
+  commands["engine.phraseLines"] = [](CommandContext&, const json& args) -> Awaitable {
     co_return engine::phraseLines(wordsArgument(args));
   };
-  commands["engine.recoveryPhraseFileText"] = [](WalletEngine&, const json& args) -> Awaitable {
-    co_return engine::recoveryPhraseFileText(wordsArgument(args), std::chrono::system_clock::now());
+  commands["engine.recoveryPhraseFileText"] = [](CommandContext& context, const json& args) -> Awaitable {
+    co_return engine::recoveryPhraseFileText(wordsArgument(args), context.now());
   };
-  commands["engine.parseRecoveryPhraseFile"] = [](WalletEngine&, const json& args) -> Awaitable {
+  commands["engine.parseRecoveryPhraseFile"] = [](CommandContext&, const json& args) -> Awaitable {
     co_return engine::parseRecoveryPhraseFile(stringArgument(args, "text"));
   };
 }

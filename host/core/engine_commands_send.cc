@@ -27,19 +27,18 @@ std::optional<sdk::Tavi> optionalTaviArgument(const json& args, const char* name
 }  // namespace
 
 void addSendCommands(EngineCommandTable& commands) {
-  commands["engine.estimate"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.estimate"] = [](CommandContext& context, const json& args) -> Awaitable {
     std::string destination = stringArgument(args, "destination");
     sdk::Tavi amount = taviArgument(args, "amount");
     sdk::Tavi priorityFee = optionalTaviArgument(args, "priorityFee").value_or(0);
-    engine::FeeEstimate estimate = co_await engine.estimate(std::move(destination), amount, priorityFee);
-    co_return json{{"feeTavi", std::to_string(estimate.feeTavi)}, {"totalTavi", std::to_string(estimate.totalTavi)}};
+    co_return toWire(co_await context.engine.estimate(std::move(destination), amount, priorityFee));
   };
-  commands["engine.send"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+  commands["engine.send"] = [](CommandContext& context, const json& args) -> Awaitable {
     std::string destination = stringArgument(args, "destination");
     sdk::Tavi amount = taviArgument(args, "amount");
     sdk::Tavi priorityFee = optionalTaviArgument(args, "priorityFee").value_or(0);
     std::optional<sdk::Tavi> feeCap = optionalTaviArgument(args, "feeCap");
-    co_return co_await engine.send(std::move(destination), amount, priorityFee, feeCap);
+    co_return co_await context.engine.send(std::move(destination), amount, priorityFee, feeCap);
   };
 }
 

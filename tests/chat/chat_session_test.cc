@@ -21,6 +21,7 @@
 #include "sdk/error.h"
 #include "sdk/hex.h"
 #include "sdk/keys.h"
+#include "wire/wire_schema.h"
 
 namespace tavro::chat {
 namespace {
@@ -183,6 +184,9 @@ TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAns
   run(session->pollPass());
   const json answered = session->snapshot()["selected"]["messages"][0];
   EXPECT_EQ(answered["status"], "answered");
+  // Pending and answered, the snapshot has the shape the page's types say.
+  EXPECT_EQ(host::WireSchema::get().check("ChatState", chat), std::vector<std::string>{});
+  EXPECT_EQ(host::WireSchema::get().check("ChatState", session->snapshot()), std::vector<std::string>{});
   EXPECT_EQ(answered["answer"], "About one second, paid in TVO.");
   EXPECT_EQ(answered["responder"], kMinerKey);
 

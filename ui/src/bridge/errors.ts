@@ -1,27 +1,9 @@
 // Errors of the bridge: the engine's message, shown as it comes, and its kind,
 // which lets a screen react without reading the message.
 
-/** Every kind an error answer can carry. */
-export const ERROR_KINDS = [
-  'busy',
-  'failed',
-  'fee_above_cap',
-  'internal',
-  'invalid_input',
-  'locked',
-  'node_refused',
-  'not_connected',
-  'not_found',
-  'not_open',
-  'not_permitted',
-  'not_synced',
-  'outcome_unknown',
-  'storage',
-  'timeout',
-  'wrong_password',
-] as const;
+import { ERROR_KINDS, type ErrorKind } from './wire.generated';
 
-export type ErrorKind = (typeof ERROR_KINDS)[number];
+export { ERROR_KINDS, type ErrorKind };
 
 export function isErrorKind(value: unknown): value is ErrorKind {
   return typeof value === 'string' && (ERROR_KINDS as readonly string[]).includes(value);

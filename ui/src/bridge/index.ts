@@ -9,8 +9,7 @@ import { INITIAL_ENGINE_STATE, type EngineState } from './engine-state';
 import { connectBridge } from './transports';
 
 export * from './commands';
-export * from './engine-state';
-export * from './chat-state';
+export { INITIAL_ENGINE_STATE } from './engine-state';
 export { BridgeError, ERROR_KINDS, errorText, type ErrorKind } from './errors';
 export { BridgeClient, type CallArgs } from './client';
 

@@ -2,13 +2,9 @@
 // price, and the 24-hour change. The engine keeps the same rules
 // (engine/services/market_feed.h); both run against tests/data/usd-format-cases.json.
 
-// The ticker as the engine's state carries it.
-export type MarketTicker = {
-  lastPrice: string;
-  priceInt: string; // lastPrice's digits without the point
-  priceScale: number; // digits after the point
-  changePercent: string; // plain decimal text, or ""
-};
+import type { MarketTicker } from '../bridge/wire.generated';
+
+export type { MarketTicker };
 
 export type ChangePercent = { text: string; direction: 'up' | 'down' | 'flat' };
 
