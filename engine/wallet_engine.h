@@ -35,6 +35,7 @@
 #include "engine/keys/key_derivation.h"
 #include "engine/node/diagnosis.h"
 #include "engine/node/reconnector.h"
+#include "engine/node/settings_save.h"
 #include "engine/node/status_poll.h"
 #include "engine/registry/wallet_records.h"
 #include "engine/services/http_client.h"
@@ -174,6 +175,12 @@ class WalletEngine {
   // already serves that endpoint while locked; an open wallet is locked
   // first, so changing the node always leaves the engine locked.
   boost::asio::awaitable<void> setNode(NodeSettings settings);
+  // The settings dialog's save: refuses a node setting nodeSettingsProblem
+  // names or minutes that are not a number, storing nothing; otherwise
+  // stores the node and the auto-lock minutes, and only when the url or the
+  // network differs from the stored one applies the node with setNode (so
+  // an open wallet locks). Store failures are passed on.
+  boost::asio::awaitable<SavedSettings> saveSettings(NodeSettings settings, double autoLockMinutes);
   // Asks the node at `url` for its server info with a client of its own
   // (8 s to connect and 8 s to answer), always disconnected afterwards.
   // Touches no engine state. Throws only the "not initialised" error.

@@ -69,6 +69,12 @@ void addLifecycleCommands(EngineCommandTable& commands) {
     engine::saveAutoLockMinutes(engine.store(), minutes);
     co_return nullptr;
   };
+  commands["engine.saveSettings"] = [](WalletEngine& engine, const json& args) -> Awaitable {
+    engine::NodeSettings settings = nodeSettingsArgument(args);
+    double minutes = commandMember(args, "autoLockMinutes", json::value_t::number_float, "a number").get<double>();
+    engine::SavedSettings saved = co_await engine.saveSettings(std::move(settings), minutes);
+    co_return json{{"autoLockMinutes", saved.autoLockMinutes}, {"nodeChanged", saved.nodeChanged}};
+  };
   commands["engine.getState"] = [](WalletEngine& engine, const json&) -> Awaitable {
     co_return stateSnapshot(engine);
   };

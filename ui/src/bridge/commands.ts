@@ -222,6 +222,11 @@ export interface BridgeCommands {
   'engine.setNode': Command<{ settings: NodeSettings }, null>;
   'engine.loadAutoLockMinutes': Command<None, number>;
   'engine.saveAutoLockMinutes': Command<{ minutes: number }, null>;
+  /** Stores both settings; a changed node is applied, which locks an open wallet. */
+  'engine.saveSettings': Command<
+    { settings: NodeSettings; autoLockMinutes: number },
+    { autoLockMinutes: number; nodeChanged: boolean }
+  >;
 
   'engine.estimate': Command<SendRequest, { feeTavi: TaviText; totalTavi: TaviText }>;
   'engine.send': Command<PaymentRequest, string[]>;
@@ -331,6 +336,7 @@ export const COMMAND_NAMES = {
   'engine.setNode': true,
   'engine.loadAutoLockMinutes': true,
   'engine.saveAutoLockMinutes': true,
+  'engine.saveSettings': true,
   'engine.estimate': true,
   'engine.send': true,
   'engine.estimateConsolidateCost': true,
