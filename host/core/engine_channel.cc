@@ -31,6 +31,15 @@ json statusJson(const engine::EngineStatus& status) {
           {"synced", status.synced}};
 }
 
+// The overview lists' flags; the lists themselves are read with
+// engine.overviewLists when `revision` moves.
+json overviewJson(const engine::OverviewLists& lists) {
+  return {{"revision", lists.revision},
+          {"loading", lists.loading},
+          {"loadedOnce", lists.loadedOnce},
+          {"error", optionalText(lists.error)}};
+}
+
 using Awaitable = boost::asio::awaitable<json>;
 
 }  // namespace
@@ -134,6 +143,7 @@ json stateSnapshot(const WalletEngine& engine) {
       {"eventCount", s.eventCount},
       {"lastEventTypes", s.lastEventTypes},
       {"chat", chatSnapshot(engine)},
+      {"overview", overviewJson(engine.overviewLists())},
   };
 }
 

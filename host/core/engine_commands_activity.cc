@@ -73,6 +73,26 @@ void addActivityCommands(EngineCommandTable& commands) {
     for (const engine::ReceivedEntry& entry : entries) list.push_back(receivedJson(entry));
     co_return list;
   };
+  commands["engine.watchOverview"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    engine.watchOverview();
+    co_return nullptr;
+  };
+  commands["engine.unwatchOverview"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    engine.unwatchOverview();
+    co_return nullptr;
+  };
+  commands["engine.refreshOverview"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    engine.refreshOverview();
+    co_return nullptr;
+  };
+  commands["engine.overviewLists"] = [](WalletEngine& engine, const json&) -> Awaitable {
+    const engine::OverviewLists& lists = engine.overviewLists();
+    json sent = json::array();
+    for (const engine::ActivityEntry& entry : lists.sent) sent.push_back(activityJson(entry));
+    json received = json::array();
+    for (const engine::ReceivedEntry& entry : lists.received) received.push_back(receivedJson(entry));
+    co_return json{{"revision", lists.revision}, {"sent", std::move(sent)}, {"received", std::move(received)}};
+  };
   commands["engine.transactionTimes"] = [](WalletEngine& engine, const json& args) -> Awaitable {
     std::vector<engine::TransactionTime> times = co_await engine.transactionTimes(txidsArgument(args));
     json list = json::array();

@@ -287,6 +287,11 @@ export interface BridgeCommands {
   'engine.refreshBalanceFromUtxos': Command<None, null>;
   'engine.history': Command<{ limit?: number }, ActivityEntry[]>;
   'engine.receivedEntries': Command<{ limit?: number }, ReceivedEntry[]>;
+  /** The overview is on screen: the engine refreshes its lists until unwatched. */
+  'engine.watchOverview': Command<None, null>;
+  'engine.unwatchOverview': Command<None, null>;
+  'engine.refreshOverview': Command<None, null>;
+  'engine.overviewLists': Command<None, { revision: number; sent: ActivityEntry[]; received: ReceivedEntry[] }>;
   'engine.transactionTimes': Command<{ txids: string[] }, TransactionTime[]>;
   'engine.clearLocalActivity': Command<None, null>;
   'engine.labels': Command<None, { labels: StoredLabel[]; notice: string | null }>;
@@ -388,6 +393,10 @@ export const COMMAND_NAMES = {
   'engine.refreshBalanceFromUtxos': true,
   'engine.history': true,
   'engine.receivedEntries': true,
+  'engine.watchOverview': true,
+  'engine.unwatchOverview': true,
+  'engine.refreshOverview': true,
+  'engine.overviewLists': true,
   'engine.transactionTimes': true,
   'engine.clearLocalActivity': true,
   'engine.labels': true,

@@ -85,6 +85,19 @@ export interface EngineState {
   lastEventTypes: string[];
   /** The chat session; null while the chat is closed. */
   chat: ChatState | null;
+  /** The overview's lists as the engine keeps them while watched; the lists
+   *  themselves are read with `engine.overviewLists` when `revision` moves. */
+  overview: OverviewStatus;
+}
+
+export interface OverviewStatus {
+  revision: number;
+  /** A visible refresh is running (busy dot, dimmed rows). */
+  loading: boolean;
+  /** A refresh has finished since the wallet was adopted. */
+  loadedOnce: boolean;
+  /** Why the last refresh failed. */
+  error: string | null;
 }
 
 /** Every member of the snapshot, for the contract check against the native
@@ -119,6 +132,7 @@ export const SNAPSHOT_MEMBERS = {
   eventCount: true,
   lastEventTypes: true,
   chat: true,
+  overview: true,
 } as const satisfies Record<keyof EngineState, true>;
 
 /** What the page shows before the first snapshot arrives: a locked engine
@@ -153,4 +167,5 @@ export const INITIAL_ENGINE_STATE: EngineState = {
   eventCount: 0,
   lastEventTypes: [],
   chat: null,
+  overview: { revision: 0, loading: false, loadedOnce: false, error: null },
 };
