@@ -8,7 +8,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "engine/support/engine_error.h"
 
@@ -40,11 +42,14 @@ class ScriptedSteps : public OverviewRefreshSteps {
     std::shared_ptr<Read> read = co_await waitFor("received");
     co_return read->received;
   }
-  void changed() override {}
+  void changed() override {
+    if (onChange) onChange();
+  }
+  std::function<void()> onChange;
 
   // The reads now waiting, oldest first.
   std::vector<std::string> waiting() {
-    io_.poll();
+    runReady();
     std::vector<std::string> ops;
     for (const auto& read : reads_) ops.push_back(read->op);
     return ops;
@@ -81,13 +86,19 @@ class ScriptedSteps : public OverviewRefreshSteps {
 
   template <typename Fill>
   void answer(const std::string& op, Fill fill) {
-    io_.poll();
+    runReady();
     auto it = std::find_if(reads_.begin(), reads_.end(), [&](const auto& read) { return read->op == op; });
     ASSERT_NE(it, reads_.end()) << "no " << op << " is waiting";
     std::shared_ptr<Read> read = *it;
     reads_.erase(it);
     fill(*read);
     read->timer.cancel();
+    runReady();
+  }
+
+  // Runs what is ready, also after an earlier run found nothing to do.
+  void runReady() {
+    io_.restart();
     io_.poll();
   }
 
@@ -96,12 +107,20 @@ class ScriptedSteps : public OverviewRefreshSteps {
 };
 
 struct Schedule {
-  explicit Schedule(std::chrono::milliseconds interval = 1h, std::chrono::milliseconds busyDelay = 40ms)
-      : refresh(io.get_executor(), steps, interval, busyDelay) {}
+  explicit Schedule(std::chrono::milliseconds interval = 1h, std::chrono::milliseconds busyDelay = 300ms)
+      : refresh(io.get_executor(), steps, interval, busyDelay) {
+    steps.onChange = [this] { busyShown += refresh.lists().loading ? 1 : 0; };
+  }
   asio::io_context io;
   ScriptedSteps steps{io};
   OverviewRefresh refresh;
+  int busyShown = 0;  // change events that showed the lists busy
   const OverviewLists& lists() const { return refresh.lists(); }
+  // Lets timers run for `time`.
+  void pass(std::chrono::milliseconds time) {
+    io.restart();
+    io.run_for(time);
+  }
 };
 
 TEST(OverviewRefresh, LoadsVisiblyAtOnceOnStartAndStartsTheBalanceReadsWithoutWaiting) {
@@ -120,13 +139,16 @@ TEST(OverviewRefresh, ShowsARepeatVisibleRefreshAsBusyOnlyAfterTheDelay) {
   Schedule s;
   s.refresh.restart();
   s.steps.complete({}, {});
+  const int shownBefore = s.busyShown;
   s.refresh.refresh(true);
   s.steps.complete({}, {});
-  s.io.run_for(80ms);
-  EXPECT_FALSE(s.lists().loading) << "a quick refresh does not flash";
+  s.pass(400ms);
+  EXPECT_EQ(s.busyShown, shownBefore) << "a quick refresh does not flash";
+  EXPECT_FALSE(s.lists().loading);
 
   s.refresh.refresh(true);
-  s.io.run_for(80ms);
+  EXPECT_FALSE(s.lists().loading);
+  s.pass(400ms);
   EXPECT_TRUE(s.lists().loading);
   s.steps.complete({}, {});
   EXPECT_FALSE(s.lists().loading);
@@ -179,12 +201,12 @@ TEST(OverviewRefresh, RefreshesSilentlyEveryIntervalUntilStopped) {
   s.refresh.restart();
   s.steps.complete({}, {});
   EXPECT_TRUE(s.steps.waiting().empty());
-  s.io.run_for(60ms);
+  s.pass(60ms);
   EXPECT_EQ(s.steps.waiting(), std::vector<std::string>{"history"});
   s.steps.complete({}, {});
   s.refresh.stop();
   EXPECT_FALSE(s.refresh.running());
-  s.io.run_for(100ms);
+  s.pass(100ms);
   EXPECT_TRUE(s.steps.waiting().empty());
   s.refresh.refresh(true);
   EXPECT_TRUE(s.steps.waiting().empty()) << "nothing while stopped";

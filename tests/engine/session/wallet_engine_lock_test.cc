@@ -207,6 +207,8 @@ struct SaveSettingsCase {
   bool changes;
 };
 
+void PrintTo(const SaveSettingsCase& c, std::ostream* out) { *out << c.what; }
+
 class SaveSettingsTest : public OpenEngineTest, public ::testing::WithParamInterface<SaveSettingsCase> {};
 
 TEST_P(SaveSettingsTest, LocksAndReconnectsOnlyForAnotherNode) {
