@@ -27,6 +27,7 @@
 #include "engine/activity/activity_log.h"
 #include "engine/activity/block_times.h"
 #include "engine/activity/activity_records.h"
+#include "engine/activity/overview_refresh.h"
 #include "engine/ai/chain_reads.h"
 #include "engine/ai/inference_operations.h"
 #include "engine/coins/account_balances.h"
@@ -35,6 +36,7 @@
 #include "engine/keys/key_derivation.h"
 #include "engine/node/diagnosis.h"
 #include "engine/node/reconnector.h"
+#include "engine/node/settings_save.h"
 #include "engine/node/status_poll.h"
 #include "engine/registry/wallet_records.h"
 #include "engine/services/http_client.h"
@@ -174,6 +176,12 @@ class WalletEngine {
   // already serves that endpoint while locked; an open wallet is locked
   // first, so changing the node always leaves the engine locked.
   boost::asio::awaitable<void> setNode(NodeSettings settings);
+  // The settings dialog's save: refuses a node setting nodeSettingsProblem
+  // names or minutes that are not a number, storing nothing; otherwise
+  // stores the node and the auto-lock minutes, and only when the url or the
+  // network differs from the stored one applies the node with setNode (so
+  // an open wallet locks). Store failures are passed on.
+  boost::asio::awaitable<SavedSettings> saveSettings(NodeSettings settings, double autoLockMinutes);
   // Asks the node at `url` for its server info with a client of its own
   // (8 s to connect and 8 s to answer), always disconnected afterwards.
   // Touches no engine state. Throws only the "not initialised" error.
@@ -299,6 +307,20 @@ class WalletEngine {
   // highest DAA score first; empty without a wallet or address. Throws
   // kExplorerUnreachable when the explorer gives no usable answer.
   boost::asio::awaitable<std::vector<ReceivedEntry>> receivedEntries(size_t limit = 100);
+
+  // --- the overview's lists (activity/wallet_engine_overview.cc) ---
+
+  static constexpr std::chrono::milliseconds kOverviewRefreshInterval{15000};
+  static constexpr std::chrono::milliseconds kOverviewBusyDelay{250};
+  // A screen shows the overview: its sent and received lists are refreshed
+  // now, every 15 s, when the wallet or its receive address changes (afresh)
+  // and when the balance changes (silently), until unwatchOverview().
+  void watchOverview();
+  void unwatchOverview();
+  // The overview's "Refresh": a visible refresh now, while watched.
+  void refreshOverview() { overview_.refresh(true); }
+  const OverviewLists& overviewLists() const { return overview_.lists(); }
+
   // The block and block time of each of `txids` (at most kMaxTimesPerCall),
   // in their order: the explorer names the block, the node gives its time,
   // each read once per session (block_times.h). Never fails: what cannot be
@@ -541,6 +563,13 @@ class WalletEngine {
   MarketWatches market_;
   std::unique_ptr<StatusPollSteps> statusPollSteps_;  // the engine as statusPoll_ sees it
   NodeStatusPoll statusPoll_;
+  std::unique_ptr<OverviewRefreshSteps> overviewSteps_;  // the engine as overview_ sees it
+  OverviewRefresh overview_;
+  // While watched: removes the change listener that follows the wallet and
+  // balance for overview_, and the keys it last saw.
+  std::function<void()> overviewWatch_;
+  std::string overviewWalletKey_;
+  std::string overviewBalanceKey_;
   Reconnector reconnector_;  // shared by the poll and the lookups of lost submissions
   NodeSubmitter submitter_{reconnector_, deps_.sleep};
   LostSubmissionRecord lostRecord_{store_, [this](const std::string& line) { log(LogLevel::Warning, line); }};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/activity/engine_overview_steps.h"
 #include "engine/node/engine_status_poll_steps.h"
 #include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
@@ -41,7 +42,9 @@ WalletEngine::WalletEngine(boost::asio::any_io_executor executor, KeyValueStore&
           },
           [this] { emit(); }),
       statusPollSteps_(std::make_unique<EngineStatusPollSteps>(*this)),
-      statusPoll_(executor_, *statusPollSteps_, kStatusPollInterval, kStatusPollTimeout) {}
+      statusPoll_(executor_, *statusPollSteps_, kStatusPollInterval, kStatusPollTimeout),
+      overviewSteps_(std::make_unique<EngineOverviewSteps>(*this)),
+      overview_(executor_, *overviewSteps_, kOverviewRefreshInterval, kOverviewBusyDelay) {}
 
 WalletEngine::~WalletEngine() = default;  // the session's secrets wipe themselves
 

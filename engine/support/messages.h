@@ -123,6 +123,9 @@ inline constexpr Message kChatContextTooLarge{
 
 // --- settings and storage ---
 inline constexpr Message kAutoLockNotANumber{ErrorKind::InvalidInput, "Auto-lock minutes must be a number."};
+inline constexpr Message kNodeUrlScheme{ErrorKind::InvalidInput, "The node url must start with ws:// or wss://."};
+inline constexpr Message kRemoteNodeNeedsTls{ErrorKind::InvalidInput, "Remote nodes require a secure connection."};
+inline constexpr Message kChooseNetwork{ErrorKind::InvalidInput, "Choose a network."};
 inline constexpr Message kStorageWriteFailed{ErrorKind::Storage, "Could not write to local storage."};
 inline constexpr Message kStorageReadFailed{ErrorKind::Storage, "Could not read local storage."};
 inline constexpr Message kStoredRecordUnreadable{ErrorKind::Storage,

@@ -54,6 +54,11 @@ void addLifecycleCommands(EngineCommandTable& commands) {
     engine::saveAutoLockMinutes(context.engine.store(), minutes);
     co_return nullptr;
   };
+  commands["engine.saveSettings"] = [](CommandContext& context, const json& args) -> Awaitable {
+    engine::NodeSettings settings = nodeSettingsArgument(args);
+    double minutes = commandMember(args, "autoLockMinutes", json::value_t::number_float, "a number").get<double>();
+    co_return toWire(co_await context.engine.saveSettings(std::move(settings), minutes));
+  };
   commands["engine.getState"] = [](CommandContext& context, const json&) -> Awaitable {
     co_return stateSnapshot(context);
   };
@@ -114,6 +119,7 @@ json stateSnapshot(const CommandContext& context) {
       {"eventCount", s.eventCount},
       {"lastEventTypes", s.lastEventTypes},
       {"chat", context.chat ? context.chat->snapshot() : json(nullptr)},
+      {"overview", overviewStateWire(engine.overviewLists())},
   };
 }
 

@@ -41,6 +41,21 @@ void addActivityCommands(EngineCommandTable& commands) {
   commands["engine.receivedEntries"] = [](CommandContext& context, const json& args) -> Awaitable {
     co_return listWire(co_await context.engine.receivedEntries(limitArgument(args, 100)));
   };
+  commands["engine.watchOverview"] = [](CommandContext& context, const json&) -> Awaitable {
+    context.engine.watchOverview();
+    co_return nullptr;
+  };
+  commands["engine.unwatchOverview"] = [](CommandContext& context, const json&) -> Awaitable {
+    context.engine.unwatchOverview();
+    co_return nullptr;
+  };
+  commands["engine.refreshOverview"] = [](CommandContext& context, const json&) -> Awaitable {
+    context.engine.refreshOverview();
+    co_return nullptr;
+  };
+  commands["engine.overviewLists"] = [](CommandContext& context, const json&) -> Awaitable {
+    co_return toWire(context.engine.overviewLists());
+  };
   commands["engine.transactionTimes"] = [](CommandContext& context, const json& args) -> Awaitable {
     co_return listWire(co_await context.engine.transactionTimes(txidsArgument(args)));
   };

@@ -128,6 +128,21 @@ json toWire(const engine::TransactionTime& time) {
           {"daaScore", std::to_string(time.block->daaScore)}};
 }
 
+json toWire(const engine::OverviewLists& lists) {
+  return {{"revision", lists.revision}, {"sent", listWire(lists.sent)}, {"received", listWire(lists.received)}};
+}
+
+json overviewStateWire(const engine::OverviewLists& lists) {
+  return {{"revision", lists.revision},
+          {"loading", lists.loading},
+          {"loadedOnce", lists.loadedOnce},
+          {"error", optionalText(lists.error)}};
+}
+
+json toWire(const engine::SavedSettings& saved) {
+  return {{"autoLockMinutes", saved.autoLockMinutes}, {"nodeChanged", saved.nodeChanged}};
+}
+
 json labelsWire(const labels::LabelBook& book, bool setAside) {
   json list = json::array();
   for (labels::LabelType type : {labels::LabelType::Transaction, labels::LabelType::Address}) {

@@ -46,6 +46,14 @@ nlohmann::json toWire(const engine::ActivityEntry& entry);
 nlohmann::json toWire(const engine::ReceivedEntry& entry);
 nlohmann::json toWire(const engine::TransactionTime& time);
 
+// The overview's lists (`engine.overviewLists`) and, for the snapshot, only
+// their flags: the page reads the lists when `revision` moves.
+nlohmann::json toWire(const engine::OverviewLists& lists);
+nlohmann::json overviewStateWire(const engine::OverviewLists& lists);
+
+// The result of `engine.saveSettings`.
+nlohmann::json toWire(const engine::SavedSettings& saved);
+
 // The labels book: `engine.labels`, `engine.putLabels`, `engine.contacts`
 // and `engine.putContact`; `setAside` is whether the earlier record was
 // unreadable and kept aside.

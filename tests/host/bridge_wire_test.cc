@@ -160,6 +160,13 @@ std::map<std::string, json> mappedSamples() {
             .timestamp = 1'765'880'000'000, .fromAddress = kAddress}})},
       {"engine.receivedEntries",
        listWire(std::vector<engine::ReceivedEntry>{{kOtherTx, 1'250'000'000, 1'048'000, std::nullopt}})},
+      {"engine.overviewLists",
+       toWire(engine::OverviewLists{
+           .sent = {{.id = kTx, .type = "outgoing", .direction = "out", .amountTavi = 100'000'000,
+                     .timestamp = 1'765'880'000'000, .fromAddress = kAddress}},
+           .received = {{kOtherTx, 1'250'000'000, 1'048'000, std::nullopt}},
+           .revision = 3})},
+      {"engine.saveSettings", toWire(engine::SavedSettings{.autoLockMinutes = 5, .nodeChanged = true})},
       {"engine.transactionTimes",
        listWire(std::vector<engine::TransactionTime>{{kTx, engine::BlockTime{kOtherTx, 1'765'880'001'000, 1'048'001}},
                                                      {kOtherTx, std::nullopt}})},

@@ -105,6 +105,53 @@ TEST(ActivityEngine, ReceivedEntriesReadTheExplorerOfTheNetwork) {
   EXPECT_EQ(got, expected);
 }
 
+// While a screen watches the overview, the engine refreshes its lists itself:
+// afresh for another receive address, silently for another balance, and not
+// at all once unwatched.
+TEST(ActivityEngine, AWatchedOverviewFollowsTheAddressAndTheBalance) {
+  Fixture f;
+  int explorerReads = 0;
+  f.explorer = [&explorerReads](std::string) -> asio::awaitable<HttpResponse> {
+    ++explorerReads;
+    co_return HttpResponse{200, R"({"transactions":[
+      {"tx_id":"in1","amount_tavi":5,"is_spend":false,"daa_score":7,"is_coinbase":true}]})"};
+  };
+  f.engine->recordLocalActivity(sent("mine", 10));
+  f.openAccount();
+  const OverviewLists& lists = f.engine->overviewLists();
+  auto settleUntilLoaded = [&] {
+    for (int wait = 0; wait < 100 && (!lists.loadedOnce || lists.loading); ++wait) f.settle(std::chrono::milliseconds(20));
+    ASSERT_TRUE(lists.loadedOnce);
+  };
+
+  f.engine->watchOverview();
+  settleUntilLoaded();
+  ASSERT_EQ(lists.sent.size(), 1u);
+  EXPECT_EQ(lists.sent[0].id, "mine");
+  EXPECT_EQ(lists.received, (std::vector<ReceivedEntry>{{"in1", 5, 7, true}}));
+  EXPECT_EQ(explorerReads, 1);
+
+  EngineTestPeer::state(*f.engine).balance.pending += 1;
+  f.engine->emit();
+  EXPECT_TRUE(lists.loadedOnce) << "a silent refresh keeps what is shown";
+  for (int wait = 0; wait < 100 && explorerReads < 2; ++wait) f.settle(std::chrono::milliseconds(20));
+  EXPECT_EQ(explorerReads, 2);
+
+  EngineTestPeer::state(*f.engine).receiveAddress = Fixture::kOtherAddress;
+  f.engine->emit();
+  EXPECT_FALSE(lists.loadedOnce) << "another address starts afresh";
+  EXPECT_TRUE(lists.sent.empty());
+  settleUntilLoaded();
+  EXPECT_TRUE(lists.sent.empty()) << "nothing was sent from the other address";
+
+  f.engine->unwatchOverview();
+  const int reads = explorerReads;
+  EngineTestPeer::state(*f.engine).balance.pending += 1;
+  f.engine->emit();
+  f.settle(std::chrono::milliseconds(100));
+  EXPECT_EQ(explorerReads, reads);
+}
+
 TEST(ActivityEngine, UnusableExplorerAnswersGiveTheMessage) {
   const std::pair<const char*, HttpResponse> answers[] = {
       {"server error", {500, R"({"transactions":[]})"}},

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine_test_peer.h"
 #include "engine/engine_test_support.h"
+#include "engine/session/auto_lock.h"
 
 namespace tavro::engine {
 namespace {
@@ -194,6 +196,79 @@ TEST_F(OpenEngineTest, SetNodeWhileOpenLocksAndRebuildsEvenForTheSameEndpoint) {
   EXPECT_TRUE(f.wallet().calls.empty()) << "the new wallet is only built";
   EXPECT_EQ(f.engine->state().conn, ConnectionState::Disconnected);
   EXPECT_EQ(emits, 2) << "lock, then the node change";
+}
+
+// Saving the settings dialog: the node is applied, and the wallet locked,
+// only when the url or the network differs from the stored setting (nothing
+// stored: the mainnet preset).
+struct SaveSettingsCase {
+  const char* what;
+  NodeSettings next;
+  bool changes;
+};
+
+void PrintTo(const SaveSettingsCase& c, std::ostream* out) { *out << c.what; }
+
+class SaveSettingsTest : public OpenEngineTest, public ::testing::WithParamInterface<SaveSettingsCase> {};
+
+TEST_P(SaveSettingsTest, LocksAndReconnectsOnlyForAnotherNode) {
+  const SaveSettingsCase& c = GetParam();
+  const size_t walletsBefore = f.builtWallets.size();
+  SavedSettings saved = runToEnd(f.io, f.engine->saveSettings(c.next, 7.9));
+  EXPECT_EQ(saved.autoLockMinutes, 7);
+  EXPECT_EQ(saved.nodeChanged, c.changes);
+  EXPECT_EQ(loadNodeSettings(*f.store), c.next);
+  EXPECT_EQ(loadAutoLockMinutes(*f.store), 7);
+  EXPECT_EQ(f.engine->isOpen(), !c.changes) << "locked";
+  EXPECT_EQ(f.builtWallets.size(), walletsBefore + (c.changes ? 1 : 0)) << "rebuilt for the new node";
+  EXPECT_EQ(f.engine->state().nodeSettings, c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatChanges, SaveSettingsTest,
+    ::testing::Values(SaveSettingsCase{"sameNode", defaultNode(), false},
+                      SaveSettingsCase{"anotherUrl", {"wss://node.example:23110", defaultNode().networkId}, true},
+                      SaveSettingsCase{"anotherNetwork", {defaultNode().url, "testnet-10"}, true}),
+    [](const ::testing::TestParamInfo<SaveSettingsCase>& info) { return std::string(info.param.what); });
+
+TEST_F(OpenEngineTest, SavingSettingsRefusesBeforeStoringAnything) {
+  const NodeSettings remote{"wss://node.example:23110", "mainnet"};
+  const struct {
+    NodeSettings next;
+    double minutes;
+    const char* message;
+  } cases[] = {
+      {{"http://node.example:23110", "mainnet"}, 5, "The node url must start with ws:// or wss://."},
+      {{"wss://:23110", "mainnet"}, 5, "The node url must start with ws:// or wss://."},
+      {{"ws://node.example:23110", "mainnet"}, 5, "Remote nodes require a secure connection."},
+      {{"ws://127.0.0.1@node.example:23110", "mainnet"}, 5, "Remote nodes require a secure connection."},
+      {{"wss://node.example:23110", ""}, 5, "Choose a network."},
+      {remote, std::nan(""), "Auto-lock minutes must be a number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next.url + "|" + c.next.networkId);
+    try {
+      runToEnd(f.io, f.engine->saveSettings(c.next, c.minutes));
+      ADD_FAILURE() << "not refused";
+    } catch (const EngineError& refused) {
+      EXPECT_STREQ(refused.what(), c.message);
+      EXPECT_EQ(refused.kind(), ErrorKind::InvalidInput);
+    }
+    EXPECT_FALSE(f.store->get(kNodeSettingsKey));
+    EXPECT_FALSE(f.store->get(kAutoLockMinutesKey));
+    EXPECT_TRUE(f.engine->isOpen());
+  }
+
+  f.store->setWriteFailureHook([](std::string_view) { return true; });
+  EXPECT_THROW(runToEnd(f.io, f.engine->saveSettings(remote, 5)), Error);
+  EXPECT_TRUE(f.engine->isOpen()) << "a node that could not be stored is not applied";
+  EXPECT_EQ(f.builtWallets.size(), 1u);
+}
+
+TEST(WalletEngineNode, SavingSettingsAcceptsPlainWebSocketOnlyOnThisMachine) {
+  for (const char* url : {"ws://127.0.0.1:23610", "ws://LOCALHOST:23610", "WSS://node.example:23110"}) {
+    EXPECT_EQ(nodeSettingsProblem({url, "devnet"}), std::nullopt) << url;
+  }
 }
 
 TEST(WalletEngineRegistry, ExistsAsksTheSdkWalletForMain) {

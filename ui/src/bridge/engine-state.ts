@@ -47,4 +47,5 @@ export const INITIAL_ENGINE_STATE: EngineState = {
   eventCount: 0,
   lastEventTypes: [],
   chat: null,
+  overview: { revision: 0, loading: false, loadedOnce: false, error: null },
 };

@@ -2,11 +2,12 @@
 // merging them, and a run followed round by round. The run lives in the
 // engine: closing the screen never stops it, and reopening shows where it is.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText, useBridge, useEngineState, type ConsolidateCost } from '../../bridge';
+import { useCallback, useEffect, useReducer, useRef } from 'react';
+import { errorText, useBridge, useEngineState } from '../../bridge';
 import { OverlayFrame } from '../../widgets/OverlayFrame';
-import { coinCount, coinsLeft, coinsView, type UtxoStats } from './coins-rules';
+import { coinCount, coinsLeft, coinsView } from './coins-rules';
 import { CoinsCard } from './CoinsCard';
+import { coinsStep, INITIAL_COINS_SCREEN, statsOf } from './consolidate-steps';
 import { OutcomeView } from './OutcomeView';
 import { RunningView } from './RunningView';
 import { StartView } from './StartView';
@@ -15,25 +16,16 @@ import './coins.css';
 export function ConsolidateScreen({ onClose }: { onClose: () => void }) {
   const bridge = useBridge();
   const { consolidateRun: run } = useEngineState();
-  const [stats, setStats] = useState<UtxoStats | null>(null);
-  const [statsFailed, setStatsFailed] = useState(false);
-  const [cost, setCost] = useState<ConsolidateCost | null>(null);
-  const [estimating, setEstimating] = useState(false);
-  const [accepted, setAccepted] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  // The run (by its start time) whose "Stop" was pressed: it reads
-  // "Stopping…" at once, before the engine reports the request.
-  const [stopPressedFor, setStopPressedFor] = useState<number | null>(null);
-  // From "Consolidate" until the engine reports the run (or refuses it).
-  const [starting, setStarting] = useState(false);
+  const [screen, dispatch] = useReducer(coinsStep, INITIAL_COINS_SCREEN);
+  const { start } = screen;
+  const stats = statsOf(screen.coins);
   const running = run?.running ?? false;
 
   const readStats = useCallback(async () => {
     try {
-      setStats(await bridge.call('engine.utxoStats'));
-      setStatsFailed(false);
+      dispatch({ type: 'coinsRead', stats: await bridge.call('engine.utxoStats') });
     } catch {
-      setStatsFailed(true);
+      dispatch({ type: 'coinsUnread' });
     }
   }, [bridge]);
 
@@ -46,41 +38,34 @@ export function ConsolidateScreen({ onClose }: { onClose: () => void }) {
   }, [running, readStats]);
 
   const onEstimate = async () => {
-    setEstimating(true);
-    setError(null);
+    dispatch({ type: 'estimating' });
     try {
-      setCost(await bridge.call('engine.estimateConsolidateCost'));
+      dispatch({ type: 'priced', cost: await bridge.call('engine.estimateConsolidateCost') });
     } catch (failure) {
-      setError(errorText(failure, 'Could not estimate the cost.'));
-    } finally {
-      setEstimating(false);
+      dispatch({ type: 'failed', error: errorText(failure, 'Could not estimate the cost.') });
     }
   };
 
   const onConsolidate = async () => {
-    setError(null);
-    setStats(null);
-    setStarting(true);
+    if (start.step !== 'priced') return;
+    dispatch({ type: 'starting' });
     try {
-      await bridge.call('engine.consolidate', cost ? { feeLimit: cost.feeTavi } : {});
+      await bridge.call('engine.consolidate', { feeLimit: start.cost.feeTavi });
+      dispatch({ type: 'startEnded' });
     } catch (failure) {
-      setError(errorText(failure, 'Could not consolidate.'));
-    } finally {
-      setStarting(false);
+      dispatch({ type: 'startEnded', error: errorText(failure, 'Could not consolidate.') });
     }
     await readStats();
   };
 
   const onStop = () => {
-    if (run) setStopPressedFor(run.startedAt);
+    if (run) dispatch({ type: 'stopPressed', runStartedAt: run.startedAt });
     bridge.call('engine.stopConsolidate').catch(() => undefined);
   };
 
   const onAgain = () => {
     bridge.call('engine.clearConsolidateRun').catch(() => undefined);
-    setCost(null);
-    setAccepted(false);
-    setError(null);
+    dispatch({ type: 'again' });
     void readStats();
   };
 
@@ -91,14 +76,21 @@ export function ConsolidateScreen({ onClose }: { onClose: () => void }) {
 
   const count = coinCount(run, stats);
   const view = coinsView(run);
+  const priced = start.step === 'priced' ? start : null;
   return (
     <OverlayFrame title="Consolidate UTXOs" size="lg" onClose={onClose}>
       <div className="coins-screen">
-        <CoinsCard stats={stats} statsFailed={statsFailed} run={run} coinCount={count} onRetry={() => void readStats()} />
+        <CoinsCard
+          stats={stats}
+          statsFailed={screen.coins.read === 'failed'}
+          run={run}
+          coinCount={count}
+          onRetry={() => void readStats()}
+        />
         {view === 'running' && run ? (
           <RunningView
             run={run}
-            stopping={run.stopRequested || stopPressedFor === run.startedAt}
+            stopping={run.stopRequested || screen.stopPressedFor === run.startedAt}
             onBackground={onClose}
             onStop={onStop}
           />
@@ -107,13 +99,13 @@ export function ConsolidateScreen({ onClose }: { onClose: () => void }) {
         ) : (
           <StartView
             coinCount={count}
-            cost={cost}
-            estimating={estimating}
-            starting={starting}
-            accepted={accepted}
-            error={error}
+            cost={priced?.cost ?? null}
+            estimating={start.step === 'unpriced' && start.estimating}
+            starting={priced?.starting ?? false}
+            accepted={priced?.accepted ?? false}
+            error={screen.error}
             onEstimate={() => void onEstimate()}
-            onAccepted={setAccepted}
+            onAccepted={(accepted) => dispatch({ type: 'accepted', accepted })}
             onCancel={onClose}
             onConsolidate={() => void onConsolidate()}
           />

@@ -12,11 +12,10 @@ import { phraseWords } from './phrase-rules';
 import { PhraseBackup } from './PhraseBackup';
 
 export interface CreateWalletFlowProps {
-  onFinished: () => void;
   onCancel: () => void;
 }
 
-export function CreateWalletFlow({ onFinished, onCancel }: CreateWalletFlowProps) {
+export function CreateWalletFlow({ onCancel }: CreateWalletFlowProps) {
   const bridge = useBridge();
   const [step, setStep] = useState<'backup' | 'password'>('backup');
   const [phrase, setPhrase] = useState('');
@@ -42,7 +41,6 @@ export function CreateWalletFlow({ onFinished, onCancel }: CreateWalletFlowProps
         onSubmit={async (password) => {
           await bridge.call('engine.finishCreate', { password, phrase, alias: name });
           setPhrase('');
-          onFinished();
         }}
         onCancel={onCancel}
       />

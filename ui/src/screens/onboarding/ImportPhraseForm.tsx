@@ -7,11 +7,10 @@ import { isAcceptedWordCount, phraseWordCount, typedPhraseForEngine } from './ph
 import { PhraseTextField } from './PhraseTextField';
 
 export interface ImportPhraseFormProps {
-  onFinished: () => void;
   onCancel: () => void;
 }
 
-export function ImportPhraseForm({ onFinished, onCancel }: ImportPhraseFormProps) {
+export function ImportPhraseForm({ onCancel }: ImportPhraseFormProps) {
   const bridge = useBridge();
   const [phrase, setPhrase] = useState('');
   const [name, setName] = useState('');
@@ -28,7 +27,6 @@ export function ImportPhraseForm({ onFinished, onCancel }: ImportPhraseFormProps
       onSubmit={async (password) => {
         await bridge.call('engine.importMnemonic', { password, text: typedPhraseForEngine(phrase), alias: name });
         setPhrase('');
-        onFinished();
       }}
       onCancel={onCancel}
     />

@@ -11,14 +11,13 @@ import { isRestoreText, looksBinary } from './phrase-rules';
 import { FileTooLargeError } from '../../host/read-file';
 
 export interface RestoreFileFormProps {
-  onFinished: () => void;
   onCancel: () => void;
 }
 
 export const FILE_TOO_LARGE = 'That file is larger than 1 MiB, so it is not a wallet backup.';
 export const FILE_NOT_TEXT = 'That file is not text, so it is not a wallet backup.';
 
-export function RestoreFileForm({ onFinished, onCancel }: RestoreFileFormProps) {
+export function RestoreFileForm({ onCancel }: RestoreFileFormProps) {
   const bridge = useBridge();
   const [text, setText] = useState('');
   const [fileError, setFileError] = useState('');
@@ -67,7 +66,6 @@ export function RestoreFileForm({ onFinished, onCancel }: RestoreFileFormProps) 
       onSubmit={async (password) => {
         await bridge.call('engine.restoreFromFile', { password, text });
         setText('');
-        onFinished();
       }}
       onCancel={onCancel}
     />

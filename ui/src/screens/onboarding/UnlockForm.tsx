@@ -7,7 +7,7 @@ import { Panel } from '../../widgets/Panel';
 import { PasswordField } from '../../widgets/PasswordField';
 import './onboarding.css';
 
-export function UnlockForm({ onUnlocked }: { onUnlocked: () => void }) {
+export function UnlockForm() {
   const bridge = useBridge();
   const [password, setPassword] = useState('');
   const [busy, setBusy] = useState(false);
@@ -23,8 +23,8 @@ export function UnlockForm({ onUnlocked }: { onUnlocked: () => void }) {
     setBusy(true);
     try {
       await bridge.call('engine.open', { password });
+      // The root shows home once the engine reports the wallet open.
       setPassword('');
-      onUnlocked();
     } catch (failure) {
       setError(errorText(failure, 'Failed to unlock.'));
     } finally {

@@ -2,8 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BridgeClient, BridgeProvider } from '../../bridge';
-import { AddWalletCreateForm } from './AddWalletCreateForm';
-import { AddWalletImportForm } from './AddWalletImportForm';
+import { AddWalletForm } from './AddWalletForm';
 import { PhraseBackup } from './PhraseBackup';
 
 afterEach(cleanup);
@@ -79,11 +78,11 @@ describe('PhraseBackup confirmation', () => {
   });
 });
 
-describe('AddWalletCreateForm', () => {
+describe('AddWalletForm for a new phrase', () => {
   it('goes back to the wallet list, not to the form, from the phrase backup', async () => {
     const { wrap } = fakeEngine({ 'engine.create': () => PHRASE });
     const onDone = vi.fn();
-    render(wrap(<AddWalletCreateForm onDone={onDone} />));
+    render(wrap(<AddWalletForm kind="create" onDone={onDone} />));
     const show = screen.getByRole('button', { name: 'Show recovery phrase' }) as HTMLButtonElement;
     expect(show.disabled).toBe(true);
     type('Your wallet password', 'secret password');
@@ -101,7 +100,7 @@ describe('AddWalletCreateForm', () => {
         throw new Error('Could not add the wallet (wrong password?).');
       },
     });
-    render(wrap(<AddWalletCreateForm onDone={vi.fn()} />));
+    render(wrap(<AddWalletForm kind="create" onDone={vi.fn()} />));
     type('Wallet name (optional)', 'Savings');
     type('Your wallet password', 'wrong password');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Show recovery phrase' })));
@@ -117,14 +116,14 @@ describe('AddWalletCreateForm', () => {
   });
 });
 
-describe('AddWalletImportForm', () => {
+describe('AddWalletForm for an owned phrase', () => {
   it('enables import for 12 or 24 words and a password, and reports the active alias', async () => {
     const { wrap, calls } = fakeEngine({
       'engine.addWallet': () => 'account-2',
       'engine.getState': () => ({ activeWallet: { alias: 'Cold storage' } }),
     });
     const onDone = vi.fn();
-    render(wrap(<AddWalletImportForm onDone={onDone} />));
+    render(wrap(<AddWalletForm kind="import" onDone={onDone} />));
     const importButton = screen.getByRole('button', { name: 'Import wallet' }) as HTMLButtonElement;
     type(/Recovery phrase/, WORDS.slice(0, 13).join(' '));
     type('Your wallet password', 'secret password');

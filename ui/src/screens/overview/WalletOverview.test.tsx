@@ -19,14 +19,14 @@ const OPEN: Partial<EngineState> = {
 /** An engine that answers the overview's reads; the state is pushed by the
  *  test. */
 function engine(received: unknown[] = [], sent: unknown[] = []) {
+  const calls: string[] = [];
+  const lists = { revision: 1, sent, received };
   const client = new BridgeClient({
     async send(text: string) {
       const { id, cmd } = JSON.parse(text);
+      calls.push(cmd);
       const results: Record<string, unknown> = {
-        'engine.history': sent,
-        'engine.receivedEntries': received,
-        'engine.refreshBalanceFromUtxos': null,
-        'engine.refreshWalletTotals': null,
+        'engine.overviewLists': lists,
         'engine.watchMarketTicker': 1,
         'engine.unwatchMarketTicker': null,
         'engine.webServiceOrigin': 'http://127.0.0.1:8080',
@@ -39,11 +39,12 @@ function engine(received: unknown[] = [], sent: unknown[] = []) {
   });
   const push = (state: Partial<EngineState>) =>
     act(() => client.receive(JSON.stringify({ event: 'state', state: { ...INITIAL_ENGINE_STATE, ...OPEN, ...state } })));
-  return { client, push };
+  return { client, push, calls, lists };
 }
 
 async function show(state: Partial<EngineState> = {}, received: unknown[] = []) {
-  const { client, push } = engine(received);
+  const made = engine(received);
+  const { client, push } = made;
   push(state);
   const onOpen = vi.fn();
   render(
@@ -52,7 +53,7 @@ async function show(state: Partial<EngineState> = {}, received: unknown[] = []) 
     </BridgeProvider>,
   );
   await act(async () => {});
-  return { onOpen, push };
+  return { ...made, onOpen };
 }
 
 afterEach(cleanup);
@@ -134,5 +135,24 @@ describe('WalletOverview', () => {
     expect(within(list).getByRole('link', { name: /aaaaaaaa…aaaaaa ↗/ }).getAttribute('href')).toBe(
       `http://127.0.0.1:8080/tx/${'aa'.repeat(32)}`,
     );
+  });
+
+  it('watches the lists while shown, reads them when the engine says they moved, and asks it to refresh', async () => {
+    const { push, calls, lists } = await show();
+    expect(calls.filter((c) => c.includes('Overview') || c === 'engine.overviewLists')).toEqual([
+      'engine.watchOverview',
+      'engine.overviewLists',
+    ]);
+    lists.revision = 2;
+    lists.sent = [{ id: 'cc'.repeat(32), type: 'outgoing', direction: 'out', amountTavi: '300000000', timestamp: 1, fromAddress: null }];
+    push({ overview: { revision: 2, loading: true, loadedOnce: true, error: 'Could not load activity.' } });
+    await act(async () => {});
+    expect(within(screen.getByRole('region', { name: /^Sent/ })).getByText(/cccccccc…cccccc/)).toBeTruthy();
+    expect(screen.getByText('Could not load activity.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: /Refresh/ }));
+    expect(calls.at(-1)).toBe('engine.refreshOverview');
+    cleanup();
+    await act(async () => {});
+    expect(calls).toContain('engine.unwatchOverview');
   });
 });

@@ -1,39 +1,58 @@
-// Binds the overview's list refresher to the engine: a fresh start whenever
-// the wallet or its receive address changes, a silent refresh whenever the
-// balance changes.
-import { useEffect, useMemo, useRef, useState } from 'react';
-import { useBridge, useEngineState, type BridgeClient } from '../../bridge';
-import { EMPTY_LISTS, OverviewRefresher, type OverviewLists, type RefreshSource } from './overview-refresh';
+// The overview's received and sent lists as the engine keeps them: watched
+// while the overview is on screen, read again whenever the engine's revision
+// of them moves. The engine decides when to refresh; "Refresh" asks it for a
+// visible refresh now.
+import { useEffect, useState } from 'react';
+import { useBridge, useEngineState, type ActivityEntry, type ReceivedEntry } from '../../bridge';
 
-function engineSource(bridge: BridgeClient): RefreshSource {
-  return {
-    isOpen: () => bridge.state?.isOpen === true,
-    history: (limit) => bridge.call('engine.history', { limit }),
-    receivedEntries: () => bridge.call('engine.receivedEntries'),
-    refreshBalanceFromUtxos: () => bridge.call('engine.refreshBalanceFromUtxos'),
-    refreshWalletTotals: () => bridge.call('engine.refreshWalletTotals'),
-  };
+/** What the overview draws its lists from. */
+export interface OverviewLists {
+  sent: readonly ActivityEntry[];
+  received: readonly ReceivedEntry[];
+  /** The last refresh's failure. */
+  error: string | null;
+  /** A visible refresh is running (busy dot, dimmed rows). */
+  loading: boolean;
+  /** A refresh has finished since the wallet was adopted. */
+  loadedOnce: boolean;
 }
+
+interface ReadLists {
+  revision: number;
+  sent: readonly ActivityEntry[];
+  received: readonly ReceivedEntry[];
+}
+
+const NOTHING_READ: ReadLists = { revision: -1, sent: [], received: [] };
 
 export function useOverviewLists(): { lists: OverviewLists; refresh: () => void } {
   const bridge = useBridge();
-  const { accountId, receiveAddress, balance } = useEngineState();
-  const [lists, setLists] = useState<OverviewLists>(EMPTY_LISTS);
-  const refresher = useMemo(() => new OverviewRefresher(engineSource(bridge), setLists), [bridge]);
+  const { overview } = useEngineState();
+  const [read, setRead] = useState<ReadLists>(NOTHING_READ);
 
-  const walletKey = `${accountId ?? ''} ${receiveAddress ?? ''}`;
   useEffect(() => {
-    refresher.restart();
-    return () => refresher.stop();
-  }, [refresher, walletKey]);
+    bridge.call('engine.watchOverview').catch(() => undefined);
+    return () => void bridge.call('engine.unwatchOverview').catch(() => undefined);
+  }, [bridge]);
 
-  const balanceKey = `${balance.mature} ${balance.pending}`;
-  const lastBalance = useRef(balanceKey);
   useEffect(() => {
-    if (lastBalance.current === balanceKey) return;
-    lastBalance.current = balanceKey;
-    void refresher.refresh(false);
-  }, [refresher, balanceKey]);
+    let current = true;
+    bridge.call('engine.overviewLists').then(
+      // An answer older than one already shown is dropped.
+      (lists) => current && setRead((shown) => (lists.revision >= shown.revision ? lists : shown)),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [bridge, overview.revision]);
 
-  return { lists, refresh: () => void refresher.refresh(true) };
+  const lists: OverviewLists = {
+    sent: read.sent,
+    received: read.received,
+    error: overview.error,
+    loading: overview.loading,
+    loadedOnce: overview.loadedOnce,
+  };
+  return { lists, refresh: () => void bridge.call('engine.refreshOverview').catch(() => undefined) };
 }

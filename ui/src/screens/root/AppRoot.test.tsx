@@ -23,15 +23,22 @@ function fakeBridge(handlers: Record<string, Handler>) {
       }
     },
   });
-  const push = (state: Partial<EngineState>) =>
-    act(() => client.receive(JSON.stringify({ event: 'state', state: { ...INITIAL_ENGINE_STATE, ...state } })));
+  const push = (state: Partial<EngineState>) => act(() => emit(client, state));
   return { client, requests, push };
+}
+
+/** A state snapshot as the engine pushes it after a change. */
+function emit(client: BridgeClient, state: Partial<EngineState>) {
+  client.receive(JSON.stringify({ event: 'state', state: { ...INITIAL_ENGINE_STATE, ...state } }));
 }
 
 const SETTINGS = { url: 'wss://node.example:23110', networkId: 'mainnet' };
 
+/** The engine reports the wallet open after `engine.open` and closed after
+ *  `engine.lock`, as the real one pushes its state. */
 function engine(overrides: Record<string, Handler> = {}) {
-  return fakeBridge({
+  const bridge: { client?: BridgeClient } = {};
+  const made = fakeBridge({
     'engine.init': () => null,
     'engine.loadNodeSettings': () => SETTINGS,
     'engine.setNode': () => null,
@@ -39,11 +46,17 @@ function engine(overrides: Record<string, Handler> = {}) {
     'engine.loadAutoLockMinutes': () => 5,
     'engine.open': ({ password }) => {
       if (password !== 'right password') throw new Error('Could not unlock wallet (wrong password?).');
+      emit(bridge.client!, { isOpen: true });
       return null;
     },
-    'engine.lock': () => null,
+    'engine.lock': () => {
+      emit(bridge.client!, { isOpen: false });
+      return null;
+    },
     ...overrides,
   });
+  bridge.client = made.client;
+  return made;
 }
 
 function renderRoot(client: BridgeClient) {
@@ -173,5 +186,52 @@ describe('AppRoot home and locking', () => {
     await act(async () => vi.advanceTimersByTime(1_000));
     expect(locks()).toBe(1);
     expect(await screen.findByRole('heading', { name: 'WELCOME BACK' })).toBeTruthy();
+  });
+});
+
+describe('AppRoot settings save', () => {
+  /** Home with the settings dialog open, its network changed to `network`,
+   *  saved; `answer` is the engine's, and may push a state. */
+  async function saveFromHome(answer: (push: (state: Partial<EngineState>) => void) => unknown, network?: string) {
+    const bridge: { client?: BridgeClient } = {};
+    const made = engine({
+      'engine.exists': () => true,
+      'engine.saveSettings': () => answer((state) => emit(bridge.client!, state)),
+    });
+    bridge.client = made.client;
+    renderRoot(made.client);
+    await unlock();
+    fireEvent.click(screen.getAllByRole('button', { name: 'Settings' })[0]);
+    if (network) fireEvent.change(screen.getByLabelText('Network'), { target: { value: network } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save settings' })));
+    return made;
+  }
+
+  it('hands both settings to the engine in one call and keeps the wallet open on the same node', async () => {
+    const { requests } = await saveFromHome(() => ({ autoLockMinutes: 5, nodeChanged: false }));
+    expect(requests.filter((r) => r.cmd.startsWith('engine.save'))).toEqual([
+      { cmd: 'engine.saveSettings', args: { settings: SETTINGS, autoLockMinutes: 5 } },
+    ]);
+    expect(screen.queryByRole('dialog', { name: 'Settings' })).toBeNull();
+    expect(screen.getByRole('status', { name: 'Node connection' })).toBeTruthy();
+  });
+
+  it('shows the unlock screen when the engine locks for a new node', async () => {
+    const { requests } = await saveFromHome((push) => {
+      push({ isOpen: false });
+      return { autoLockMinutes: 5, nodeChanged: true };
+    }, 'testnet-10');
+    expect(requests.find((r) => r.cmd === 'engine.saveSettings')?.args.settings).toMatchObject({ networkId: 'testnet-10' });
+    expect(await screen.findByRole('heading', { name: 'WELCOME BACK' })).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Settings' })).toBeNull();
+  });
+
+  it('keeps the dialog open with the refusal', async () => {
+    await saveFromHome(() => {
+      throw new Error('Remote nodes require a secure connection.');
+    });
+    expect(screen.getByRole('dialog', { name: 'Settings' })).toBeTruthy();
+    expect(screen.getByText('Remote nodes require a secure connection.')).toBeTruthy();
+    expect(screen.getByRole('status', { name: 'Node connection' })).toBeTruthy();
   });
 });

@@ -1,6 +1,6 @@
 // The one top-level component: starts the engine, shows the root screen the
-// start chose, owns the header, the footer and the overlay in front of home,
-// and locks on request, after inactivity and on a node change.
+// start-up and the engine's open wallet make, owns the header, the footer and
+// the overlay in front of home, and locks on request and after inactivity.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useBridge, useEngineState, type NodeSettings } from '../../bridge';
 import { errorText } from '../../bridge/errors';
@@ -16,8 +16,7 @@ import { ConsolidationBanner } from './ConsolidationBanner';
 import { HomeScreen } from './home-screen';
 import { inactivityDelayMs, inactivityLockArmed } from './inactivity-lock';
 import { OVERLAYS, type OverlayContext } from './overlays';
-import type { OverlayName, RootScreen } from './root-screen';
-import { saveSettings } from './settings-save';
+import { afterOpen, rootScreen, type OverlayName, type StartState } from './root-screen';
 import { ErrorScreen, LoadingScreen } from './StartScreens';
 import { INIT_FALLBACK_MESSAGE, runStartSequence } from './start-sequence';
 import { useInactivityLock } from './use-inactivity-lock';
@@ -31,8 +30,7 @@ const DEFAULT_AUTO_LOCK_MINUTES = 5;
 export function AppRoot() {
   const bridge = useBridge();
   const engine = useEngineState();
-  const [screen, setScreen] = useState<RootScreen>('loading');
-  const [initError, setInitError] = useState('');
+  const [start, setStart] = useState<StartState>({ phase: 'loading' });
   const [overlay, setOverlay] = useState<OverlayName | null>(null);
   const [autoLockMinutes, setAutoLockMinutes] = useState(DEFAULT_AUTO_LOCK_MINUTES);
   const [storedNode, setStoredNode] = useState<NodeSettings>({ url: '', networkId: '' });
@@ -40,30 +38,33 @@ export function AppRoot() {
   // The newest payment link from the desktop, and how many came: each one
   // opens a fresh Send screen filled from it.
   const [paymentLink, setPaymentLink] = useState<{ text: string; serial: number } | null>(null);
-  const started = useRef(false);
+  const startBegun = useRef(false);
 
   useEffect(() => {
-    if (started.current) return;
-    started.current = true;
+    if (startBegun.current) return;
+    startBegun.current = true;
     runStartSequence(bridge).then(
-      ({ screen: first, nodeSettings }) => {
+      ({ walletExists, nodeSettings }) => {
         setStoredNode(nodeSettings);
-        setScreen(first);
+        setStart({ phase: 'ready', walletExists });
         bridge.call('engine.loadAutoLockMinutes').then(setAutoLockMinutes, () => undefined);
       },
       (error: unknown) => {
-        setInitError(errorText(error, INIT_FALLBACK_MESSAGE));
-        setScreen('error');
+        setStart({ phase: 'failed', message: errorText(error, INIT_FALLBACK_MESSAGE) });
       },
     );
   }, [bridge]);
+
+  // Once a wallet has been open, locking leads to the unlock screen.
+  const started = afterOpen(start, engine.isOpen);
+  if (started !== start) setStart(started);
+  const screen = rootScreen(started, engine.isOpen);
 
   const lock = useCallback(async () => {
     setLocking(true);
     try {
       await bridge.call('engine.lock');
       setOverlay(null);
-      setScreen('unlock');
     } catch {
       // A failed lock leaves the screen as it was.
     } finally {
@@ -88,33 +89,20 @@ export function AppRoot() {
   const armed = inactivityLockArmed({ screen, autoLockMinutes, isConsolidating: engine.isConsolidating });
   useInactivityLock(armed, inactivityDelayMs(autoLockMinutes), () => void lock());
 
+  // Stores both and applies a changed node, which locks an open wallet: the
+  // screen follows the engine. A refusal keeps the dialog open with why.
   const onSaveSettings = useCallback(
     async (settings: NodeSettings, minutes: number) => {
-      let stored = false;
-      try {
-        const result = await saveSettings(bridge, screen, settings, minutes, (autoLock) => {
-          stored = true;
-          setAutoLockMinutes(autoLock);
-          setStoredNode(settings);
-          setOverlay(null);
-        });
-        if (result.screen !== screen) setScreen(result.screen);
-      } catch (failure) {
-        // Nothing stored yet: the dialog is still open and shows why.
-        if (!stored) throw failure;
-        // The dialog is closed; a node that was applied half-way has locked
-        // the wallet, which the state shows.
-        void bridge.call('engine.getState').then(
-          (state) => !state.isOpen && screen === 'home' && setScreen('unlock'),
-          () => undefined,
-        );
-      }
+      const saved = await bridge.call('engine.saveSettings', { settings, autoLockMinutes: minutes });
+      setAutoLockMinutes(saved.autoLockMinutes);
+      setStoredNode(settings);
+      setOverlay(null);
     },
-    [bridge, screen],
+    [bridge],
   );
 
   if (screen === 'loading') return <LoadingScreen />;
-  if (screen === 'error') return <ErrorScreen message={initError} />;
+  if (started.phase === 'failed') return <ErrorScreen message={started.message} />;
 
   const home = screen === 'home';
   const context: OverlayContext = {
@@ -153,8 +141,8 @@ export function AppRoot() {
       />
       {home && run?.running ? <ConsolidationBanner run={run} /> : null}
       <main className={home ? 'home-screen' : 'content-screen'}>
-        {screen === 'onboarding' ? <OnboardingFlow onFinished={() => setScreen('home')} /> : null}
-        {screen === 'unlock' ? <UnlockForm onUnlocked={() => setScreen('home')} /> : null}
+        {screen === 'onboarding' ? <OnboardingFlow /> : null}
+        {screen === 'unlock' ? <UnlockForm /> : null}
         {home ? <HomeScreen onOpen={setOverlay} /> : null}
       </main>
       <AppFooter note={home ? `${VERSION_NOTE} · ${engine.networkId}` : VERSION_NOTE} />

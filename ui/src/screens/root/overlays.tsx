@@ -19,7 +19,7 @@ export interface OverlayContext {
   autoLockMinutes: number;
   /** The payment link Send opens filled from, if it came from one. */
   paymentLink: { text: string; serial: number } | null;
-  /** Stores both; a changed node locks an open wallet (see settings-save).
+  /** Stores both in the engine; a changed node locks an open wallet.
    *  Rejects with the failure while the dialog is still open. */
   saveSettings: (settings: NodeSettings, autoLockMinutes: number) => Promise<void>;
 }

@@ -3,6 +3,7 @@ import type { ConsolidateRun } from '../../bridge';
 import { connectionBadge } from './connection-badge';
 import { consolidationBannerText, walletCountBadge, walletSwitcherTooltip, walletTotalLine } from './header-texts';
 import { inactivityDelayMs, inactivityLockArmed } from './inactivity-lock';
+import { afterOpen, rootScreen, type RootScreen, type StartState } from './root-screen';
 
 describe('connectionBadge', () => {
   it.each([
@@ -72,5 +73,27 @@ describe('consolidationBannerText', () => {
     [run(1, 1, 12), 'Consolidating · round 1/1 · 12 txs'],
   ])('%#', (value, progress) => {
     expect(consolidationBannerText(value)).toEqual({ progress, coins: '921 → 130 UTXOs' });
+  });
+});
+
+describe('rootScreen', () => {
+  it.each<[StartState, boolean, RootScreen]>([
+    [{ phase: 'loading' }, true, 'loading'],
+    [{ phase: 'failed', message: 'x' }, true, 'error'],
+    [{ phase: 'ready', walletExists: false }, false, 'onboarding'],
+    [{ phase: 'ready', walletExists: true }, false, 'unlock'],
+    [{ phase: 'ready', walletExists: false }, true, 'home'],
+    [{ phase: 'ready', walletExists: true }, true, 'home'],
+  ])('%j, open %s → %s', (start, isOpen, screen) => {
+    expect(rootScreen(start, isOpen)).toBe(screen);
+  });
+
+  it('remembers a wallet file once a wallet was open, so a lock leads to unlock', () => {
+    const fresh: StartState = { phase: 'ready', walletExists: false };
+    expect(afterOpen(fresh, false)).toBe(fresh);
+    const opened = afterOpen(fresh, true);
+    expect(rootScreen(opened, false)).toBe('unlock');
+    expect(afterOpen(opened, true)).toBe(opened);
+    expect(afterOpen({ phase: 'loading' }, true)).toEqual({ phase: 'loading' });
   });
 });

@@ -1,14 +1,12 @@
-// The root's start-up: load the engine, point it at the stored node, and pick
-// the first screen from whether a wallet file exists.
+// The root's start-up: load the engine, point it at the stored node, and
+// find out whether a wallet file exists.
 
 import type { BridgeClient, NodeSettings } from '../../bridge';
-
-export type StartScreen = 'onboarding' | 'unlock';
 
 export const INIT_FALLBACK_MESSAGE = 'Failed to initialize.';
 
 export interface StartResult {
-  screen: StartScreen;
+  walletExists: boolean;
   /** The stored node setting the engine now uses. */
   nodeSettings: NodeSettings;
 }
@@ -18,6 +16,5 @@ export async function runStartSequence(bridge: BridgeClient): Promise<StartResul
   const nodeSettings = await bridge.call('engine.loadNodeSettings');
   await bridge.call('engine.setNode', { settings: nodeSettings });
   const exists = await bridge.call('engine.exists');
-  return { screen: exists === true ? 'unlock' : 'onboarding', nodeSettings };
+  return { walletExists: exists === true, nodeSettings };
 }
-

@@ -1,7 +1,7 @@
 // The "send" overlay: form → confirm → sending → done. Closing it at any step
 // discards everything; a send already started goes on in the engine.
 
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useReducer, useRef, useState } from 'react';
 import { INITIAL_ENGINE_STATE, useBridge, useEngineState } from '../../bridge';
 import { contactNameFor } from '../../contacts/contact-rules';
 import { useContacts } from '../../contacts/use-contacts';
@@ -9,15 +9,14 @@ import { activeNetworkPrefix } from '../../format/payment-uri';
 import { taviOf } from '../../format/tavi-text';
 import { OverlayFrame } from '../../widgets/OverlayFrame';
 import { readDestinationInput } from './destination-input';
-import { confirmSend, estimateFee, type SendFields } from './send-flow';
+import { confirmSend, estimateFee } from './send-flow';
 import { bridgeSendEngine } from './send-engine';
-import { type FeeEstimate, type PendingSend, type SendConditions } from './send-rules';
+import { type SendConditions } from './send-rules';
+import { initialSendScreen, sendStep } from './send-steps';
 import { SendDone } from './SendDone';
 import { SendFormStep } from './SendFormStep';
 import { SendSummary } from './SendSummary';
 import './send.css';
-
-export type SendStep = 'form' | 'confirm' | 'sending' | 'done';
 
 export interface SendFormProps {
   /** A payment link or address the form opens filled from. */
@@ -32,19 +31,17 @@ export function SendForm({ initialText, onClose }: SendFormProps) {
   const { contacts, save: saveContact } = useContacts();
   const networkPrefix = activeNetworkPrefix(state.receiveAddress, state.networkId);
   const [initial] = useState(() => (initialText ? readDestinationInput(initialText, networkPrefix) : null));
-  const [fields, setFields] = useState<SendFields>({
-    destination: initial?.destination ?? '',
-    amountText: initial?.kind === 'request' ? (initial.amountText ?? '') : '',
-    priorityFeeText: '',
-  });
-  const [step, setStep] = useState<SendStep>('form');
-  const [error, setError] = useState<string | null>(null);
-  const [estimating, setEstimating] = useState(false);
-  const [pendingSend, setPendingSend] = useState<PendingSend | null>(null);
-  const [estimate, setEstimate] = useState<FeeEstimate | null>(null);
-  const [sentTxids, setSentTxids] = useState<string[]>([]);
-  const [priorityFeeConfirmed, setPriorityFeeConfirmed] = useState(false);
-  const [note, setNote] = useState<string | null>(initial?.kind === 'request' ? initial.note : null);
+  const [screen, dispatch] = useReducer(sendStep, null, () =>
+    initialSendScreen(
+      {
+        destination: initial?.destination ?? '',
+        amountText: initial?.kind === 'request' ? (initial.amountText ?? '') : '',
+        priorityFeeText: '',
+      },
+      initial?.kind === 'request' ? initial.note : null,
+    ),
+  );
+  const { at, error } = screen;
   // One action at a time, whatever the clicks: a second press while the first
   // is still checking or sending does nothing.
   const acting = useRef(false);
@@ -57,78 +54,59 @@ export function SendForm({ initialText, onClose }: SendFormProps) {
   const onEstimate = async () => {
     if (acting.current) return;
     acting.current = true;
-    setError(null);
+    dispatch({ type: 'pressed' });
     try {
-      const outcome = await estimateFee(engine, conditionsNow(), fields, () => setEstimating(true));
-      if (outcome.ok) {
-        setPendingSend(outcome.pendingSend);
-        setEstimate(outcome.estimate);
-        setPriorityFeeConfirmed(false);
-        setStep('confirm');
-      } else {
-        setError(outcome.error);
-      }
+      const outcome = await estimateFee(engine, conditionsNow(), screen.fields, () => dispatch({ type: 'estimating' }));
+      dispatch({ type: 'estimated', outcome });
     } finally {
-      setEstimating(false);
       acting.current = false;
     }
   };
 
   const onConfirm = async () => {
-    if (acting.current) return;
+    if (acting.current || at.step !== 'confirm') return;
     acting.current = true;
-    setError(null);
+    dispatch({ type: 'pressed' });
     try {
-      const quote = pendingSend && estimate ? { pending: pendingSend, estimate } : null;
-      const outcome = await confirmSend(engine, conditionsNow, quote, priorityFeeConfirmed, () => setStep('sending'));
-      if (outcome.step === 'done') {
-        setSentTxids(outcome.txids);
-      } else {
-        setError(outcome.error);
-        if ('estimate' in outcome) setEstimate(outcome.estimate);
-      }
-      setStep(outcome.step);
+      const outcome = await confirmSend(engine, conditionsNow, at.quote, at.priorityFeeConfirmed, () =>
+        dispatch({ type: 'sending' }),
+      );
+      dispatch({ type: 'confirmed', outcome });
     } finally {
       acting.current = false;
     }
   };
 
-  const onBack = () => {
-    setError(null);
-    setStep('form');
-  };
-
   let view;
-  if (step === 'done') {
-    const destination = pendingSend?.destination ?? '';
+  if (at.step === 'done') {
     view = (
       <SendDone
-        txids={sentTxids}
-        contactName={contactNameFor(contacts, destination)}
-        onSaveContact={(name) => saveContact(destination, name)}
+        txids={at.txids}
+        contactName={contactNameFor(contacts, at.destination)}
+        onSaveContact={(name) => saveContact(at.destination, name)}
         onDone={onClose}
       />
     );
-  } else if (step !== 'form' && pendingSend && estimate) {
+  } else if (at.step === 'confirm' || at.step === 'sending') {
     view = (
       <SendSummary
-        pending={pendingSend}
-        contactName={contactNameFor(contacts, pendingSend.destination)}
-        note={note}
-        estimate={estimate}
-        sending={step === 'sending'}
+        pending={at.quote.pending}
+        contactName={contactNameFor(contacts, at.quote.pending.destination)}
+        note={screen.note}
+        estimate={at.quote.estimate}
+        sending={at.step === 'sending'}
         error={error}
-        priorityFeeConfirmed={priorityFeeConfirmed}
-        onPriorityFeeConfirmed={setPriorityFeeConfirmed}
-        onBack={onBack}
+        priorityFeeConfirmed={at.priorityFeeConfirmed}
+        onPriorityFeeConfirmed={(confirmed) => dispatch({ type: 'priorityFeeConfirmed', confirmed })}
+        onBack={() => dispatch({ type: 'back' })}
         onConfirm={() => void onConfirm()}
       />
     );
   } else {
     view = (
       <SendFormStep
-        fields={fields}
-        onFields={setFields}
+        fields={screen.fields}
+        onFields={(fields) => dispatch({ type: 'edited', fields })}
         conn={state.conn}
         synced={state.synced}
         matureTavi={taviOf(state.balance.mature)}
@@ -136,11 +114,11 @@ export function SendForm({ initialText, onClose }: SendFormProps) {
         networkPrefix={networkPrefix}
         contacts={contacts}
         initialRequestError={initial?.kind === 'refused' ? initial.error : null}
-        note={note}
-        onNote={setNote}
-        estimating={estimating}
+        note={screen.note}
+        onNote={(note) => dispatch({ type: 'noted', note })}
+        estimating={at.estimating}
         error={error}
-        onError={setError}
+        onError={(shown) => dispatch({ type: 'errorShown', error: shown })}
         onEstimate={() => void onEstimate()}
       />
     );

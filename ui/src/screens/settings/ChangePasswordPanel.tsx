@@ -2,56 +2,32 @@
 // the wallet file and the phrase copies over together, so a change cut short
 // leaves the wallets under the old password or the new one, never neither.
 
-import { useState } from 'react';
+import { useReducer } from 'react';
 import { errorText, useBridge, useEngineState } from '../../bridge';
 import { Button } from '../../widgets/Button';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { PasswordField } from '../../widgets/PasswordField';
-import { newPasswordProblem, walletCountNote } from './security-rules';
+import { canChange, changeStep, FOLDED_CHANGE, type ChangeStep } from './change-password-steps';
+import { walletCountNote } from './security-rules';
 import { SettingsSection } from './SettingsSection';
 
 export function ChangePasswordPanel() {
   const bridge = useBridge();
   const { walletCount } = useEngineState();
-  const [open, setOpen] = useState(false);
-  // After folding, focus goes back to the button that opens the panel.
-  const [folded, setFolded] = useState(false);
-  const [current, setCurrent] = useState('');
-  const [next, setNext] = useState('');
-  const [confirmation, setConfirmation] = useState('');
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [done, setDone] = useState(false);
-
-  const fold = () => {
-    setOpen(false);
-    setFolded(true);
-    setCurrent('');
-    setNext('');
-    setConfirmation('');
-    setError('');
-    setDone(false);
-  };
+  const [step, dispatch] = useReducer(changeStep, FOLDED_CHANGE);
+  const fold = () => dispatch({ type: 'fold' });
 
   const change = async () => {
-    if (busy || current === '' || next === '') return;
-    setError('');
-    const problem = newPasswordProblem(current, next, confirmation);
-    if (problem) {
-      setError(problem);
-      return;
-    }
-    setBusy(true);
+    if (!canChange(step) || step.step !== 'editing') return;
+    const submitted: ChangeStep = changeStep(step, { type: 'submitted' });
+    dispatch({ type: 'submitted' });
+    if (submitted.step !== 'editing' || !submitted.busy) return;
+    const { current, next } = step.fields;
     try {
       await bridge.call('engine.changePassword', { oldPassword: current, newPassword: next });
-      setCurrent('');
-      setNext('');
-      setConfirmation('');
-      setDone(true);
+      dispatch({ type: 'changed' });
     } catch (failure) {
-      setError(errorText(failure, 'Could not change password.'));
-    } finally {
-      setBusy(false);
+      dispatch({ type: 'failed', error: errorText(failure, 'Could not change password.') });
     }
   };
 
@@ -61,14 +37,14 @@ export function ChangePasswordPanel() {
         One password unlocks <strong>every wallet</strong> in this app. Changing it re-encrypts all of them
         {walletCountNote(walletCount)} — there is no per-wallet password to update separately.
       </p>
-      {!open && (
+      {step.step === 'folded' && (
         <div>
-          <Button autoFocus={folded} onClick={() => setOpen(true)}>
+          <Button autoFocus={step.refocus} onClick={() => dispatch({ type: 'open' })}>
             Change password
           </Button>
         </div>
       )}
-      {open && done && (
+      {step.step === 'done' && (
         <div className="settings-form">
           <p className="settings-done" role="status">
             Password changed ✓
@@ -80,7 +56,7 @@ export function ChangePasswordPanel() {
           </div>
         </div>
       )}
-      {open && !done && (
+      {step.step === 'editing' && (
         <form
           className="settings-form"
           onSubmit={(event) => {
@@ -90,23 +66,23 @@ export function ChangePasswordPanel() {
         >
           <PasswordField
             label="Current password"
-            value={current}
-            onChange={setCurrent}
+            value={step.fields.current}
+            onChange={(current) => dispatch({ type: 'typed', change: { current } })}
             placeholder="Current password"
             autoComplete="current-password"
             autoFocus
           />
           <PasswordField
             label="New password"
-            value={next}
-            onChange={setNext}
+            value={step.fields.next}
+            onChange={(next) => dispatch({ type: 'typed', change: { next } })}
             placeholder="New password (min 8)"
             autoComplete="new-password"
           />
           <PasswordField
             label="Confirm new password"
-            value={confirmation}
-            onChange={setConfirmation}
+            value={step.fields.confirmation}
+            onChange={(confirmation) => dispatch({ type: 'typed', change: { confirmation } })}
             placeholder="Confirm new password"
             autoComplete="new-password"
           />
@@ -114,16 +90,16 @@ export function ChangePasswordPanel() {
             Every wallet is re-encrypted in one step: if the app is closed during the change, the wallets open
             afterwards with either the old or the new password.
           </p>
-          <ErrorLine message={error} />
+          <ErrorLine message={step.error} />
           <div className="button-row button-row-start">
-            <Button onClick={fold} disabled={busy}>
+            <Button onClick={fold} disabled={step.busy}>
               Cancel
             </Button>
             <Button
               variant="primary"
               type="submit"
-              disabled={current === '' || next === ''}
-              busy={busy}
+              disabled={step.fields.current === '' || step.fields.next === ''}
+              busy={step.busy}
               busyLabel="Changing…"
             >
               Change

@@ -3,7 +3,7 @@
 // file escrow.cert. Nothing is stored; signing again gives an equally valid
 // certificate.
 
-import { useState } from 'react';
+import { useReducer } from 'react';
 import { errorText, invokeHost, useBridge, useEngineState } from '../../bridge';
 import { copyText } from '../../host/clipboard';
 import { Button } from '../../widgets/Button';
@@ -11,77 +11,51 @@ import { CodeBox } from '../../widgets/CodeBox';
 import { ErrorLine } from '../../widgets/ErrorLine';
 import { TextField } from '../../widgets/TextField';
 import { canAuthorise, escrowFlagText, shortEscrowAddress } from './escrow-rules';
+import { canSave, escrowStep, FOLDED_ESCROW, SAVE_FAILED } from './escrow-steps';
 import { SettingsSection } from './SettingsSection';
 
 const intro = (short: string) =>
   'From the H6 hardfork a miner must prove it works for your address. Paste the escrow key it prints at startup — ' +
   `signed once, valid as long as you keep that pair. The cert is bound to the active receive address (${short}).`;
 
-interface Signed {
-  cert: string;
-  address: string;
-}
-
 export function EscrowPanel() {
   const bridge = useBridge();
   const { receiveAddress } = useEngineState();
-  const [open, setOpen] = useState(false);
-  // After folding, focus goes back to the button that opens the panel.
-  const [folded, setFolded] = useState(false);
-  const [field, setField] = useState('');
-  const [signed, setSigned] = useState<Signed | null>(null);
-  const [error, setError] = useState('');
-  const [copied, setCopied] = useState(false);
-  const [saved, setSaved] = useState(false);
-  const [saving, setSaving] = useState(false);
-
-  const close = () => {
-    setOpen(false);
-    setFolded(true);
-    setField('');
-    setSigned(null);
-    setError('');
-    setCopied(false);
-    setSaved(false);
-  };
+  const [step, dispatch] = useReducer(escrowStep, FOLDED_ESCROW);
+  const close = () => dispatch({ type: 'close' });
+  const signed = step.step === 'open' ? step.signed : null;
 
   const authorise = async () => {
-    if (!canAuthorise(field)) return;
-    setError('');
-    setSigned(null);
-    setCopied(false);
-    setSaved(false);
+    if (step.step !== 'open' || !canAuthorise(step.field)) return;
+    dispatch({ type: 'authorising' });
     try {
-      setSigned(await bridge.call('engine.signEscrowDelegation', { escrowKey: field }));
+      dispatch({ type: 'signed', signed: await bridge.call('engine.signEscrowDelegation', { escrowKey: step.field }) });
     } catch (failure) {
-      setError(errorText(failure, 'Could not sign the delegation.'));
+      dispatch({ type: 'failed', error: errorText(failure, 'Could not sign the delegation.') });
     }
   };
 
   const copy = async () => {
-    if (signed && (await copyText(escrowFlagText(signed.cert)))) setCopied(true);
+    if (signed && (await copyText(escrowFlagText(signed.cert)))) dispatch({ type: 'copied' });
   };
 
   // The window's save dialog stays open while the call waits; one at a time.
   const download = async () => {
-    if (!signed || saving) return;
-    setError('');
-    setSaving(true);
+    if (!signed || !canSave(step)) return;
+    dispatch({ type: 'saving' });
     try {
-      if (await invokeHost('save_escrow_cert', { cert: signed.cert }, bridge)) setSaved(true);
+      dispatch({ type: 'saveEnded', saved: Boolean(await invokeHost('save_escrow_cert', { cert: signed.cert }, bridge)) });
     } catch {
-      setError('Could not save escrow.cert. Copy the flag instead.');
-    } finally {
-      setSaving(false);
+      dispatch({ type: 'saveEnded', saved: false, error: SAVE_FAILED });
     }
   };
 
   return (
     <SettingsSection title="Authorise a miner">
       <p className="settings-text">{intro(shortEscrowAddress(receiveAddress))}</p>
-      {!open ? (
+      {step.step === 'folded' ? (
         <div>
-          <Button autoFocus={folded} onClick={() => setOpen(true)}>
+          <Button autoFocus={step.refocus} onClick={() => dispatch({ type: 'open' })}>
             Authorise a miner
           </Button>
         </div>
@@ -91,8 +65,8 @@ export function EscrowPanel() {
             autoFocus
             label="Escrow key printed by the miner (64 hex)"
             className="mono-input"
-            value={field}
-            onChange={setField}
+            value={step.field}
+            onChange={(field) => dispatch({ type: 'typed', field })}
             onKeyDown={(event) => {
               if (event.key === 'Enter') void authorise();
             }}
@@ -100,12 +74,12 @@ export function EscrowPanel() {
             autoComplete="off"
             autoCapitalize="off"
           />
-          <ErrorLine message={error} />
+          <ErrorLine message={step.error} />
           <div className="button-row button-row-start">
             <Button onClick={close} aria-label="Close miner authorisation">
               Close
             </Button>
-            <Button variant="primary" disabled={!canAuthorise(field)} onClick={() => void authorise()}>
+            <Button variant="primary" disabled={!canAuthorise(step.field)} onClick={() => void authorise()}>
               Authorise →
             </Button>
           </div>
@@ -116,10 +90,10 @@ export function EscrowPanel() {
               </p>
               <CodeBox value={escrowFlagText(signed.cert)} label="Miner flag" />
               <div className="button-row button-row-start">
-                <Button variant="primary" disabled={saving} onClick={() => void download()}>
-                  {saved ? '✓ saved' : 'Download escrow.cert'}
+                <Button variant="primary" disabled={signed.saving} onClick={() => void download()}>
+                  {signed.saved ? '✓ saved' : 'Download escrow.cert'}
                 </Button>
-                <Button onClick={() => void copy()}>{copied ? '✓ copied' : 'Copy'}</Button>
+                <Button onClick={() => void copy()}>{signed.copied ? '✓ copied' : 'Copy'}</Button>
               </div>
               <p className="settings-text">
                 Mine to {shortEscrowAddress(signed.address)} — the cert only verifies against it.

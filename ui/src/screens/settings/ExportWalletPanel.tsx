@@ -2,100 +2,49 @@
 // "tavro-wallet-backup.txt", and shows its text for copying in case the
 // download did not happen.
 
-import { useState } from 'react';
-import { errorText, useBridge } from '../../bridge';
+import { useBridge } from '../../bridge';
 import { copyText } from '../../host/clipboard';
 import { downloadSecretTextFile } from '../../host/download';
 import { Button } from '../../widgets/Button';
-import { ErrorLine } from '../../widgets/ErrorLine';
-import { PasswordField } from '../../widgets/PasswordField';
-import { SettingsSection } from './SettingsSection';
+import { PasswordGatedPanel } from './PasswordGatedPanel';
 
 export const BACKUP_FILE_NAME = 'tavro-wallet-backup.txt';
 const BACKUP_MEDIA_TYPE = 'application/octet-stream';
 
+interface Exported {
+  data: string;
+  /** The name the backup was saved under; null when saving failed. */
+  savedAs: string | null;
+}
+
 export function ExportWalletPanel() {
   const bridge = useBridge();
-  const [open, setOpen] = useState(false);
-  // After folding, focus goes back to the button that opens the panel.
-  const [folded, setFolded] = useState(false);
-  const [password, setPassword] = useState('');
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [data, setData] = useState<string | null>(null);
-  // The name the backup was saved under; null when saving failed.
-  const [savedAs, setSavedAs] = useState<string | null>(null);
 
-  const fold = () => {
-    setOpen(false);
-    setFolded(true);
-    setPassword('');
-    setError('');
-    setData(null);
-  };
-
-  const exportWallet = async () => {
-    if (busy || password === '') return;
-    setError('');
-    setBusy(true);
+  const exportWallet = async (password: string): Promise<Exported> => {
+    const data = await bridge.call('engine.exportWallet', { password });
     try {
-      const exported = await bridge.call('engine.exportWallet', { password });
-      setPassword('');
-      let saved: string | null = null;
-      try {
-        saved = await downloadSecretTextFile(BACKUP_FILE_NAME, exported, bridge, { mediaType: BACKUP_MEDIA_TYPE });
-      } catch {
-        // The text stays on screen for copying.
-      }
-      setSavedAs(saved);
-      setData(exported);
-    } catch (failure) {
-      setError(errorText(failure, 'Could not export wallet.'));
-    } finally {
-      setBusy(false);
+      return { data, savedAs: await downloadSecretTextFile(BACKUP_FILE_NAME, data, bridge, { mediaType: BACKUP_MEDIA_TYPE }) };
+    } catch {
+      // The text stays on screen for copying.
+      return { data, savedAs: null };
     }
   };
 
   return (
-    <SettingsSection title="Export wallet file">
-      <p className="settings-text">
-        Save an <strong>encrypted</strong> backup of your wallet. It is protected by your password and can be restored
-        with “Import”. Keep it safe.
-      </p>
-      {!open && (
-        <div>
-          <Button autoFocus={folded} onClick={() => setOpen(true)}>
-            Export encrypted wallet
-          </Button>
-        </div>
-      )}
-      {open && data === null && (
-        <form
-          className="settings-form"
-          onSubmit={(event) => {
-            event.preventDefault();
-            void exportWallet();
-          }}
-        >
-          <PasswordField
-            label="Wallet password"
-            value={password}
-            onChange={setPassword}
-            placeholder="Enter your wallet password"
-            autoFocus
-          />
-          <ErrorLine message={error} />
-          <div className="button-row button-row-start">
-            <Button onClick={fold} disabled={busy}>
-              Cancel
-            </Button>
-            <Button variant="primary" type="submit" disabled={password === ''} busy={busy} busyLabel="Exporting…">
-              Export
-            </Button>
-          </div>
-        </form>
-      )}
-      {open && data !== null && (
+    <PasswordGatedPanel
+      title="Export wallet file"
+      intro={
+        <>
+          Save an <strong>encrypted</strong> backup of your wallet. It is protected by your password and can be restored
+          with “Import”. Keep it safe.
+        </>
+      }
+      openLabel="Export encrypted wallet"
+      submitLabel="Export"
+      busyLabel="Exporting…"
+      failureText="Could not export wallet."
+      run={exportWallet}
+      renderShown={({ data, savedAs }, fold) => (
         <div className="settings-form">
           <p className="settings-text" role="status">
             {savedAs === null
@@ -118,6 +67,6 @@ export function ExportWalletPanel() {
           </div>
         </div>
       )}
-    </SettingsSection>
+    />
   );
 }

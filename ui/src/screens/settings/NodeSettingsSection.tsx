@@ -1,7 +1,7 @@
 // The node and auto-lock part of the settings dialog. It edits copies:
 // nothing is stored until "Save settings" hands the values to the root.
 
-import { useState } from 'react';
+import { useReducer } from 'react';
 import { errorText, type NodeSettings } from '../../bridge';
 import { Button } from '../../widgets/Button';
 import { CheckField } from '../../widgets/CheckField';
@@ -11,15 +11,8 @@ import { TextField } from '../../widgets/TextField';
 import { WarningBox } from '../../widgets/WarningBox';
 import { ConnectionTester } from './ConnectionTester';
 import { DiagnosticsPanel } from './DiagnosticsPanel';
-import {
-  autoLockChoicesFor,
-  autoLockMinutesValue,
-  fieldsForNetwork,
-  NETWORK_CHOICES,
-  nodeForm,
-  splitNodeUrl,
-  type NodeFields,
-} from './node-form';
+import { autoLockChoicesFor, autoLockMinutesValue, NETWORK_CHOICES, nodeForm, type NodeFields } from './node-form';
+import { nodeSettingsStep, startEditing } from './node-settings-steps';
 
 export interface NodeSettingsSectionProps {
   current: NodeSettings;
@@ -33,33 +26,23 @@ export interface NodeSettingsSectionProps {
 const HOST_PLACEHOLDER = '127.0.0.1  ·  node.example.com';
 
 export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose }: NodeSettingsSectionProps) {
-  const [fields, setFields] = useState<NodeFields>(() => splitNodeUrl(current.url));
-  const [network, setNetwork] = useState(current.networkId);
-  const [minutes, setMinutes] = useState(String(autoLockMinutes));
-  // Choosing a network forgets the last test result.
-  const [testRound, setTestRound] = useState(0);
-  const [saving, setSaving] = useState(false);
-  const [saveError, setSaveError] = useState<string | null>(null);
+  const [edit, dispatch] = useReducer(nodeSettingsStep, null, () => startEditing(current, autoLockMinutes));
+  const { fields, network, minutes } = edit;
+  const saving = edit.save.step === 'saving';
   const form = nodeForm(fields);
 
-  const edit = (change: Partial<NodeFields>) => setFields((before) => ({ ...before, ...change }));
-  const chooseNetwork = (networkId: string) => {
-    setNetwork(networkId);
-    setFields((before) => fieldsForNetwork(before, networkId));
-    setTestRound((round) => round + 1);
-  };
+  const edited = (change: Partial<NodeFields>) => dispatch({ type: 'edited', change });
+  const chooseNetwork = (networkId: string) => dispatch({ type: 'networkChosen', networkId });
   // Saved by the button only, never by Enter: a changed node locks an open
   // wallet.
   const save = async () => {
     if (!form.valid || saving) return;
-    setSaving(true);
-    setSaveError(null);
+    dispatch({ type: 'saving' });
     try {
       await onSave({ url: form.url, networkId: network }, autoLockMinutesValue(minutes));
+      dispatch({ type: 'saved' });
     } catch (failure) {
-      setSaveError(errorText(failure, 'Could not save the settings.'));
-    } finally {
-      setSaving(false);
+      dispatch({ type: 'saveFailed', error: errorText(failure, 'Could not save the settings.') });
     }
   };
 
@@ -73,7 +56,7 @@ export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose 
         <TextField
           label="Node IP / host"
           value={fields.host}
-          onChange={(host) => edit({ host })}
+          onChange={(host) => edited({ host })}
           placeholder={HOST_PLACEHOLDER}
           error={form.hostProblem ?? undefined}
           autoComplete="off"
@@ -82,7 +65,7 @@ export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose 
         <TextField
           label="Port"
           value={fields.port}
-          onChange={(port) => edit({ port })}
+          onChange={(port) => edited({ port })}
           inputMode="numeric"
           placeholder="23110"
           error={form.portProblem ?? undefined}
@@ -92,7 +75,7 @@ export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose 
       <CheckField
         label="Secure (wss) — only if your node has TLS"
         checked={fields.secure}
-        onChange={(secure) => edit({ secure })}
+        onChange={(secure) => edited({ secure })}
       />
       {form.insecureRemote && (
         <WarningBox>
@@ -104,7 +87,7 @@ export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose 
         Connects to <mark className="settings-url">{form.shownUrl}</mark>. The node must run with{' '}
         <code>--utxoindex</code>.
       </p>
-      <ConnectionTester key={testRound} url={form.url} networkId={network} enabled={form.valid} />
+      <ConnectionTester key={edit.testRound} url={form.url} networkId={network} enabled={form.valid} />
       <DiagnosticsPanel />
       <div className="settings-choices">
         <SelectField label="Network" value={network} options={networkChoices} onChange={chooseNetwork} />
@@ -112,10 +95,10 @@ export function NodeSettingsSection({ current, autoLockMinutes, onSave, onClose 
           label="Auto-lock timeout"
           value={minutes}
           options={autoLockChoicesFor(String(autoLockMinutes))}
-          onChange={setMinutes}
+          onChange={(chosen) => dispatch({ type: 'minutesChosen', minutes: chosen })}
         />
       </div>
-      <ErrorLine message={saveError} />
+      <ErrorLine message={edit.save.step === 'failed' ? edit.save.error : null} />
       <div className="button-row">
         <Button variant="ghost" onClick={onClose}>
           Close

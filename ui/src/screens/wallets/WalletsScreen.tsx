@@ -4,8 +4,7 @@
 import { useState } from 'react';
 import { useEngineState } from '../../bridge';
 import { OverlayFrame } from '../../widgets/OverlayFrame';
-import { AddWalletCreateForm } from '../onboarding/AddWalletCreateForm';
-import { AddWalletImportForm } from '../onboarding/AddWalletImportForm';
+import { AddWalletForm } from '../onboarding/AddWalletForm';
 import { walletsTitle } from './wallet-list';
 import { WalletList } from './WalletList';
 import './wallets.css';
@@ -39,8 +38,7 @@ export function WalletsScreen({ onClose }: { onClose: () => void }) {
           onSwitched={onClose}
         />
       )}
-      {mode === 'create' && <AddWalletCreateForm onDone={formDone} />}
-      {mode === 'import' && <AddWalletImportForm onDone={formDone} />}
+      {mode !== 'list' && <AddWalletForm key={mode} kind={mode} onDone={formDone} />}
     </OverlayFrame>
   );
 }
