@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "chat/answer_text.h"
 #include "chat/chat_session.h"
@@ -91,16 +92,29 @@ class FakeExplorer final : public ChatExplorer {
   }
 };
 
+// Saves come from the session's worker thread: while a session runs, the
+// test reads the records through stored().
 class MemoryStore final : public ChatRecordStore {
  public:
   std::map<std::string, std::string, std::less<>> records;
   bool failReads = false;  // like a database another connection holds or damaged
   std::optional<std::string> get(std::string_view key) override {
+    std::lock_guard lock(mutex_);
     if (failReads) throw Error("Could not read local storage.");
     auto it = records.find(key);
     return it == records.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
-  void set(std::string_view key, std::string_view value) override { records[std::string(key)] = value; }
+  void set(std::string_view key, std::string_view value) override {
+    std::lock_guard lock(mutex_);
+    records[std::string(key)] = value;
+  }
+  std::map<std::string, std::string, std::less<>> stored() {
+    std::lock_guard lock(mutex_);
+    return records;
+  }
+
+ private:
+  std::mutex mutex_;
 };
 
 class ChatSessionTest : public ::testing::Test {
@@ -175,7 +189,7 @@ TEST_F(ChatSessionTest, ASentMessageIsSealedToTheTiersMinerStoredEncryptedAndAns
   const inference::OpenedRequest opened = inference::openSealedRequest(engine.payloads.at(sent.txId), kMiner);
   const std::string prompt(opened.prompt.begin(), opened.prompt.end());
   EXPECT_NE(prompt.find("What is the block time of this network?"), std::string::npos);
-  settle([&] { return !store.records.empty(); });
+  settle([&] { return !store.stored().empty(); });
   EXPECT_EQ(store.records.begin()->second.find("block time"), std::string::npos);
 
   explorer->results[sent.txId] = {{"sealed_responses", {{{"responder_pubkey", kMinerKey},
@@ -267,7 +281,7 @@ TEST_F(ChatSessionTest, ARequestPaidWhileTheChatClosesIsStillStored) {
   const ChatSent sent = run(session->send("closing while this goes out"));
   EXPECT_TRUE(session->snapshot().is_null());
   engine.whileSubmitting = nullptr;
-  settle([&] { return !store.records.empty(); });
+  settle([&] { return !store.stored().empty(); });
   openLoaded();
   ASSERT_EQ(session->conversations().size(), 1u);
   EXPECT_EQ(session->conversations()[0].messages[0].id, sent.txId);
@@ -315,7 +329,11 @@ TEST_F(ChatSessionTest, UnreadableHistoryIsKeptAsideAndNeverOverwritten) {
         << c.name;
     EXPECT_TRUE(session->snapshot()["conversations"].empty()) << c.name;
     run(session->send("hello"));
-    settle([&] { return tryOpenChatRecord(store.records[key], kChatPrivateKey).has_value(); });
+    // The new history's first save may hold no conversation yet.
+    settle([&] {
+      const auto list = tryOpenChatRecord(store.stored()[key], kChatPrivateKey);
+      return list && list->size() == 1;
+    });
 
     std::vector<std::string> aside;
     for (const auto& [name, value] : store.records) {
