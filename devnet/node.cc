@@ -263,6 +263,8 @@ nlohmann::json Node::status() const {
           {"utxoCount", chain_.utxos().size()},
           {"rpcConnections", rpc_->connectionCount()},
           {"pendingAnswers", answerTimers_.size()},
+          {"heldSubmissions", rpc_->heldAnswers().heldCount()},
+          {"submissionsToHold", rpc_->heldAnswers().toHold()},
           {"faults", faults_.describe(Clock::now())},
           {"miners", miners}};
 }

@@ -72,6 +72,12 @@ class Node {
   // The text of the next answer a miner publishes, in place of the one it
   // would write; texts scripted together are used in their order.
   void scriptNextAnswer(std::string text);
+  // The answers to the next `count` submitted transactions are held back;
+  // each transaction is taken in (or refused) at once.
+  void holdSubmissions(uint32_t count) { rpc_->heldAnswers().holdNext(count); }
+  // Sends the held answers (`send`) or closes their connections so they are
+  // lost; answers how many went.
+  size_t releaseSubmissions(bool send) { return rpc_->heldAnswers().release(send); }
   nlohmann::json status() const;
 
   const ChainState& chain() const { return chain_; }
