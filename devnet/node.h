@@ -110,6 +110,7 @@ class Node {
   boost::asio::steady_timer blockTimer_;
   boost::asio::steady_timer reorgTimer_;
   std::mt19937_64 reorgDepths_;  // seeded: a soak's reorganisations repeat
+  uint64_t reorgCount_ = 0;      // reorganisations done, by control or fault
   std::vector<std::shared_ptr<boost::asio::steady_timer>> answerTimers_;
   std::deque<std::string> scriptedAnswers_;
   bool replaying_ = false;
