@@ -183,6 +183,7 @@ class SnapshotEngine final : public ChatEngine {
   std::function<void()> subscribe(std::function<void()>) override { return [] {}; }
   void emitChange() override {}
   std::string webOrigin() const override { return "https://explorer.test"; }
+  std::set<std::string> lostTransactions() const override { return {}; }
 };
 
 class NoExplorer final : public ChatExplorer {

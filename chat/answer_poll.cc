@@ -10,7 +10,7 @@
 namespace tavro::chat {
 
 PollOutcome judgeResults(const nlohmann::json& result, std::span<const uint8_t> rootKey, std::string_view requestId,
-                         int64_t sentAt, int64_t now) {
+                         int64_t sentAt, int64_t now, bool requestLost) {
   bool anyResponse = false;
   std::optional<std::string> lastReply;
   const nlohmann::json* responses = nullptr;
@@ -39,6 +39,7 @@ PollOutcome judgeResults(const nlohmann::json& result, std::span<const uint8_t> 
       }
     }
   }
+  if (requestLost) return {PollOutcome::Kind::Failed, {}, {}, kRequestNotConfirmed};
   if (now - sentAt <= kAnswerWaitMs) return {};
   if (anyResponse) {
     return {PollOutcome::Kind::Failed, {}, {}, "No answer could be opened. A miner replied: " + lastReply.value_or("?")};

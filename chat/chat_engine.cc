@@ -34,4 +34,12 @@ void WalletChatEngine::emitChange() { engine_.emit(); }
 
 std::string WalletChatEngine::webOrigin() const { return engine_.webOrigin(); }
 
+std::set<std::string> WalletChatEngine::lostTransactions() const {
+  std::set<std::string> lost;
+  for (const engine::ActivityEntry& entry : engine_.readLocalActivity()) {
+    if (entry.notConfirmed) lost.insert(entry.id);
+  }
+  return lost;
+}
+
 }  // namespace tavro::chat

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/engine_state.h"
@@ -48,6 +49,9 @@ class ChatEngine {
   virtual void emitChange() = 0;
   // Web-service origin of the current network (explorer reads and links).
   virtual std::string webOrigin() const = 0;
+  // Ids of the wallet's recent transactions found lost to a conflicting
+  // spend after the chain changed (the activity's not-confirmed mark).
+  virtual std::set<std::string> lostTransactions() const = 0;
 };
 
 class WalletChatEngine final : public ChatEngine {
@@ -60,6 +64,7 @@ class WalletChatEngine final : public ChatEngine {
   std::function<void()> subscribe(std::function<void()> listener) override;
   void emitChange() override;
   std::string webOrigin() const override;
+  std::set<std::string> lostTransactions() const override;
 
  private:
   engine::WalletEngine& engine_;

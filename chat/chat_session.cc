@@ -492,6 +492,8 @@ asio::awaitable<void> ChatSession::pollPass() {
       if (message.status == kStatusPending) pending.push_back({conversation.id, message.id});
     }
   }
+  if (pending.empty()) co_return;
+  const std::set<std::string> lost = setup_.engine->lostTransactions();
   for (const Pending& entry : pending) {
     json result = nullptr;
     try {
@@ -517,7 +519,8 @@ asio::awaitable<void> ChatSession::pollPass() {
       }
     }
     const int64_t now = setup_.nowMs();
-    PollOutcome outcome = judgeResults(result, rootKey.span(), message->id, message->sentAt, now);
+    PollOutcome outcome =
+        judgeResults(result, rootKey.span(), message->id, message->sentAt, now, lost.count(message->id) > 0);
     if (outcome.kind == PollOutcome::Kind::Waiting) continue;
     if (outcome.kind == PollOutcome::Kind::Answered) {
       message->status = kStatusAnswered;

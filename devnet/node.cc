@@ -153,9 +153,11 @@ const Block& Node::mineOne() {
 }
 
 ReorgOutcome Node::reorganize(uint32_t depth, const std::optional<sdk::Hash32>& conflictWith) {
-  return chain_.reorganize(
+  ReorgOutcome outcome = chain_.reorganize(
       depth, conflictWith,
       [this](uint64_t blueScore, const std::string& variant) { return coinbaseFor(blueScore, variant); }, nowMs());
+  ++reorgCount_;
+  return outcome;
 }
 
 FundResult Node::fund(const FundRequest& request) {
@@ -263,6 +265,9 @@ nlohmann::json Node::status() const {
           {"utxoCount", chain_.utxos().size()},
           {"rpcConnections", rpc_->connectionCount()},
           {"pendingAnswers", answerTimers_.size()},
+          {"reorgCount", reorgCount_},
+          {"heldSubmissions", rpc_->heldAnswers().heldCount()},
+          {"submissionsToHold", rpc_->heldAnswers().toHold()},
           {"faults", faults_.describe(Clock::now())},
           {"miners", miners}};
 }

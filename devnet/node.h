@@ -72,6 +72,12 @@ class Node {
   // The text of the next answer a miner publishes, in place of the one it
   // would write; texts scripted together are used in their order.
   void scriptNextAnswer(std::string text);
+  // The answers to the next `count` submitted transactions are held back;
+  // each transaction is taken in (or refused) at once.
+  void holdSubmissions(uint32_t count) { rpc_->heldAnswers().holdNext(count); }
+  // Sends the held answers (`send`) or closes their connections so they are
+  // lost; answers how many went.
+  size_t releaseSubmissions(bool send) { return rpc_->heldAnswers().release(send); }
   nlohmann::json status() const;
 
   const ChainState& chain() const { return chain_; }
@@ -104,6 +110,7 @@ class Node {
   boost::asio::steady_timer blockTimer_;
   boost::asio::steady_timer reorgTimer_;
   std::mt19937_64 reorgDepths_;  // seeded: a soak's reorganisations repeat
+  uint64_t reorgCount_ = 0;      // reorganisations done, by control or fault
   std::vector<std::shared_ptr<boost::asio::steady_timer>> answerTimers_;
   std::deque<std::string> scriptedAnswers_;
   bool replaying_ = false;

@@ -92,7 +92,19 @@ asio::awaitable<std::optional<sdk::Bytes>> RpcService::handle(std::shared_ptr<Rp
     co_await timer.async_wait(asio::use_awaitable);
   }
   if (faults_.isActive(FaultMode::Malformed, Clock::now())) co_return malformedFrame(request.id);
-  co_return co_await dispatch(*session, request);
+  if (request.method != sdk::RpcMethod::SubmitTransaction || !heldAnswers_.takeOne()) {
+    co_return co_await dispatch(*session, request);
+  }
+  // Carried out now, answered when released.
+  std::optional<sdk::Bytes> answer;
+  try {
+    answer = co_await dispatch(*session, request);
+  } catch (const Error& refused) {
+    answer = sdk::encodeErrorFrame(request.id, refused.what());
+  }
+  std::optional<sdk::Bytes> released = co_await heldAnswers_.hold(std::move(answer).value_or(sdk::Bytes{}));
+  if (!released) session->close();
+  co_return released;
 }
 
 std::vector<std::string> RpcService::canonicalAddresses(const std::vector<std::string>& addresses) const {

@@ -1,7 +1,8 @@
 // The node's WebSocket RPC: answers every request of sdk/rpc/messages.h from
 // the chain state, keeps each connection's subscriptions, sends UTXO and
 // DAA-score notifications after every change of the virtual (a new sink or
-// a reorganisation), and applies the RPC faults.
+// a reorganisation), applies the RPC faults and holds back the answers to
+// submissions a test asked it to.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -14,6 +15,7 @@
 
 #include "devnet/chain_state.h"
 #include "devnet/faults.h"
+#include "devnet/held_answers.h"
 #include "sdk/rpc/rpc_server.h"
 
 namespace tavro::devnet {
@@ -37,13 +39,20 @@ class RpcService {
   // port cannot be bound.
   void start();
   uint16_t port() const { return server_.port(); }
-  void stop() { server_.stop(); }
+  // Stops serving; held answers are lost.
+  void stop() {
+    heldAnswers_.release(false);
+    server_.stop();
+  }
 
   // Drops every open connection at once.
   void dropConnections();
   // Answers server and DAG info with `networkId` in place of the chain's.
   void announceNetwork(std::string networkId) { announcedNetwork_ = std::move(networkId); }
   size_t connectionCount() const { return server_.sessions().size(); }
+  // Answers to submissions held back for a test (/devnet/hold-submissions).
+  HeldAnswers& heldAnswers() { return heldAnswers_; }
+  const HeldAnswers& heldAnswers() const { return heldAnswers_; }
 
  private:
   struct Subscription {
@@ -66,6 +75,7 @@ class RpcService {
   ChainState& chain_;
   std::string announcedNetwork_;  // empty: the chain's own
   FaultState& faults_;
+  HeldAnswers heldAnswers_;
   uint32_t blockMs_;
   sdk::rpc::RpcServer server_;
   std::unordered_map<uint64_t, Subscription> subscriptions_;  // by session id

@@ -120,7 +120,8 @@ HttpResponse adminRoute(Node& node, const HttpRequest& request, const Target& ta
     if (request.method != "GET") return errorResponse(405, "use GET");
     return jsonResponse(node.status());
   }
-  if (action != "fund" && action != "mine" && action != "fault" && action != "next-answer" && action != "reorg") {
+  if (action != "fund" && action != "mine" && action != "fault" && action != "next-answer" && action != "reorg" &&
+      action != "hold-submissions" && action != "release-submissions") {
     return errorResponse(404, "not found");
   }
   if (request.method != "POST") return errorResponse(405, "use POST");
@@ -165,6 +166,16 @@ HttpResponse adminRoute(Node& node, const HttpRequest& request, const Target& ta
                  {"virtualDaaScore", node.chain().virtualDaaScore()}};
       if (outcome.conflictId) reply["conflictTransactionId"] = sdk::toHex(*outcome.conflictId);
       return jsonResponse(reply);
+    }
+    if (action == "hold-submissions") {
+      if (!body.contains("count")) throw Error("count is required");
+      const auto count = static_cast<uint32_t>(unsignedMember(body, "count", 0, 1000));
+      node.holdSubmissions(count);
+      return jsonResponse({{"submissionsToHold", count}});
+    }
+    if (action == "release-submissions") {
+      if (!body.contains("send") || !body["send"].is_boolean()) throw Error("send must be true or false");
+      return jsonResponse({{"released", node.releaseSubmissions(body["send"].get<bool>())}});
     }
     if (action == "next-answer") {
       if (!body.contains("text") || !body["text"].is_string()) throw Error("text is required");

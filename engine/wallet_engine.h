@@ -648,18 +648,20 @@ class WalletEngine {
   bool resolvingLostSubmissions_ = false;
 
   // --- standing of recent sends (activity/wallet_engine_send_standing.cc) ---
-  // Checks the sends of the last config().sendWatchWindow (at most
-  // kSendsRecheckedAtOnce) against the wallet's coins on the node, then the
+  // Checks the sends of the last config().sendWatchWindow (kSendsRecheckedAtOnce
+  // a pass, in turn) against the wallet's coins on the node, then the
   // explorer (send_standing.h): one that lost to a conflicting spend on two
   // checks in a row is marked not confirmed, one the explorer lists again
   // is cleared. One pass at a time, at most once per
   // config().sendRecheckInterval; never fails. Run by the status poll.
   boost::asio::awaitable<void> recheckRecentSends();
   static constexpr size_t kSendsRecheckedAtOnce = 12;
-  // recheckRecentSends: whether a pass runs, when the last began, and the
-  // sends one check found lost (a second check in a row marks them).
+  // recheckRecentSends: whether a pass runs, when the last began, the last
+  // send it checked (the next pass goes on from there), and the sends one
+  // check found lost (a second check in a row marks them).
   bool recheckingSends_ = false;
   std::optional<std::chrono::steady_clock::time_point> lastSendRecheck_;
+  std::optional<std::string> lastRechecked_;
   std::set<std::string> lostOnce_;
 
   // --- inference (ai/) ---

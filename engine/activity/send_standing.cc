@@ -15,12 +15,21 @@ SendStanding sendStanding(std::optional<bool> explorerKnows, const std::vector<s
 }
 
 std::vector<ActivityEntry> sendsToRecheck(const std::vector<ActivityEntry>& list, int64_t nowMs,
-                                          std::chrono::milliseconds window, size_t limit) {
-  std::vector<ActivityEntry> due;
+                                          std::chrono::milliseconds window, size_t limit,
+                                          const std::optional<std::string>& after) {
+  std::vector<const ActivityEntry*> watched;
   for (const ActivityEntry& entry : list) {
-    if (due.size() >= limit) break;
     if (entry.unconfirmed || entry.spends.empty() || entry.timestamp < nowMs - window.count()) continue;
-    due.push_back(entry);
+    watched.push_back(&entry);
+  }
+  size_t start = 0;
+  if (after) {
+    auto last = std::find_if(watched.begin(), watched.end(), [&](const ActivityEntry* e) { return e->id == *after; });
+    if (last != watched.end()) start = static_cast<size_t>(last - watched.begin()) + 1;
+  }
+  std::vector<ActivityEntry> due;
+  for (size_t i = 0; i < watched.size() && due.size() < limit; ++i) {
+    due.push_back(*watched[(start + i) % watched.size()]);
   }
   return due;
 }

@@ -32,10 +32,14 @@ enum class SendStanding {
 SendStanding sendStanding(std::optional<bool> explorerKnows, const std::vector<std::string>& spends,
                           const std::set<std::string>& unspentBefore);
 
-// The entries to check now, newest first, at most `limit`: accepted by the
-// node once (not unconfirmed), with their spends kept, and sent within
-// `window` of `nowMs`.
+// The entries to check now, at most `limit` of those accepted by the node
+// once (not unconfirmed), with their spends kept, and sent within `window`
+// of `nowMs`, newest first: beginning after the entry `after` (the last one
+// the previous pass checked) and going round to the newest, so that
+// passes check every such entry in turn however many there are (a
+// consolidation sends dozens at once).
 std::vector<ActivityEntry> sendsToRecheck(const std::vector<ActivityEntry>& list, int64_t nowMs,
-                                          std::chrono::milliseconds window, size_t limit);
+                                          std::chrono::milliseconds window, size_t limit,
+                                          const std::optional<std::string>& after);
 
 }  // namespace tavro::engine

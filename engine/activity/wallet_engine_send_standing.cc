@@ -28,8 +28,9 @@ boost::asio::awaitable<void> WalletEngine::recheckRecentSends() {
   if (lastSendRecheck_ && now - *lastSendRecheck_ < config_.sendRecheckInterval) co_return;
   lastSendRecheck_ = now;
   std::vector<ActivityEntry> due =
-      sendsToRecheck(readLocalActivity(), nowMs(), config_.sendWatchWindow, kSendsRecheckedAtOnce);
+      sendsToRecheck(readLocalActivity(), nowMs(), config_.sendWatchWindow, kSendsRecheckedAtOnce, lastRechecked_);
   if (due.empty()) co_return;
+  lastRechecked_ = due.back().id;
 
   std::weak_ptr<bool> alive = alive_;
   std::shared_ptr<sdk::Wallet> wallet = state_.wallet;

@@ -81,7 +81,8 @@ try {
   figures.funding += 1;
   await waitFor('the funds to show', async () => BigInt((await call('engine.getState')).balance.mature) > 0n);
 
-  const startDaa = BigInt((await web('GET', '/devnet/status')).virtualDaaScore);
+  const before = await web('GET', '/devnet/status');
+  const startDaa = BigInt(before.virtualDaaScore);
   const soakMs = minutes * 60_000;
   await web('POST', '/devnet/fault', { mode: 'reorg', delayMs: REORG_EVERY_MS, durationMs: soakMs });
   const started = Date.now();
@@ -154,11 +155,12 @@ try {
   const offChain = listed.filter((id) => !transactions.has(id));
   const notConfirmed = listedEntries.filter((entry) => entry.notConfirmed).length;
   if (notConfirmed > 0) problems.push(`${notConfirmed} entries marked not confirmed with no conflicting spend`);
-  const endDaa = BigInt((await web('GET', '/devnet/status')).virtualDaaScore);
+  const after = await web('GET', '/devnet/status');
+  const endDaa = BigInt(after.virtualDaaScore);
 
   const refusals = (map) => [...map].map(([reason, n]) => `${n}× "${reason}"`).join(', ') || 'none';
   console.log(`soak: ${minutes} min, --parallel 3, 1 s rounds, a random reorganisation (depth 1-3) every ${REORG_EVERY_MS} ms`);
-  console.log(`virtual DAA score ${startDaa} → ${endDaa}`);
+  console.log(`virtual DAA score ${startDaa} → ${endDaa}; reorganisations: ${after.reorgCount - before.reorgCount}`);
   console.log(`sends: ${figures.sends.ok} accepted; refused: ${refusals(figures.sends.refused)}`);
   console.log(`consolidations: ${figures.consolidations.ok} done (${figures.consolidations.transactions} transactions); failed: ${refusals(figures.consolidations.failed)}`);
   console.log(`fundings: ${figures.funding}, funded ${funded} tavi`);

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
+#include "chat/answer_poll.h"
 #include "chat/answer_text.h"
 #include "chat/chat_session.h"
 #include "chat/chat_store.h"
@@ -41,6 +43,7 @@ class FakeEngine final : public ChatEngine {
   std::map<std::string, sdk::Bytes> payloads;  // txId → sealed payload
   int submissions = 0;
   std::function<void()> whileSubmitting;  // runs after sealing, before the id returns
+  std::set<std::string> lost;              // transactions lost to a conflicting spend
 
   ChatEngineStatus status() const override { return state; }
   ChatIdentity chatKey() override {
@@ -67,6 +70,7 @@ class FakeEngine final : public ChatEngine {
     for (auto listener : listeners) listener();
   }
   std::string webOrigin() const override { return "https://explorer.test"; }
+  std::set<std::string> lostTransactions() const override { return lost; }
 
   std::vector<std::function<void()>> listeners;
 };
@@ -273,6 +277,23 @@ TEST_F(ChatSessionTest, AMessageWithoutAResponseFailsFifteenMinutesAfterItWasSen
   const json message = session->snapshot()["selected"]["messages"][0];
   EXPECT_EQ(message["status"], "failed");
   EXPECT_EQ(message["error"], "No miner answered in time.");
+}
+
+// Once the wallet finds a request lost to a conflicting spend, its message
+// stops waiting at the next poll; the others wait on.
+TEST_F(ChatSessionTest, AMessageWhoseRequestLostToAConflictFailsAtTheNextPoll) {
+  openLoaded();
+  const ChatSent lostOne = run(session->send("first question"));
+  const ChatSent standing = run(session->send("second question"));
+  engine.lost = {lostOne.txId};
+  now += 5'000;
+  run(session->pollPass());
+  const json messages = session->snapshot()["selected"]["messages"];
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0]["status"], "failed");
+  EXPECT_EQ(messages[0]["error"], kRequestNotConfirmed);
+  EXPECT_EQ(messages[1]["status"], "pending");
+  EXPECT_EQ(messages[1]["id"], standing.txId);
 }
 
 TEST_F(ChatSessionTest, ARequestPaidWhileTheChatClosesIsStillStored) {

@@ -119,8 +119,8 @@ class AnswerPoll : public ::testing::Test {
   std::string sealedAnswer(std::string_view text) {
     return sdk::toHex(inference::sealInferenceResponse(root.span(), requestId, miner, text));
   }
-  PollOutcome judge(const json& result, int64_t sinceSent) {
-    return judgeResults(result, root.span(), requestId, 1'000, 1'000 + sinceSent);
+  PollOutcome judge(const json& result, int64_t sinceSent, bool requestLost = false) {
+    return judgeResults(result, root.span(), requestId, 1'000, 1'000 + sinceSent, requestLost);
   }
 };
 
@@ -164,6 +164,31 @@ TEST_F(AnswerPoll, FifteenMinutesWithoutAnAnswerThatOpens) {
     const PollOutcome outcome = judge(c.result, c.sinceSent);
     EXPECT_EQ(outcome.kind, c.kind) << c.name;
     EXPECT_EQ(outcome.error, c.error) << c.name;
+  }
+}
+
+// A request that lost to a conflicting spend will not be answered: its
+// message fails at the first poll that knows, unless an answer opened.
+TEST_F(AnswerPoll, ARequestLostToAConflictFailsAtOnceUnlessAnswered) {
+  const json answered = {{"sealed_responses", {{{"responder_pubkey", miner}, {"body", sealedAnswer("Lima")}}}}};
+  const json unopenable = {{"sealed_responses", {{{"responder_pubkey", miner}, {"body", "6e6f7065"}}}}};
+  struct Case {
+    const char* name;
+    json result;
+    bool lost;
+    PollOutcome::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"lost, nothing yet", json::object(), true, PollOutcome::Kind::Failed},
+      {"lost, a reply that does not open", unopenable, true, PollOutcome::Kind::Failed},
+      {"lost, a failed read", nullptr, true, PollOutcome::Kind::Failed},
+      {"lost but answered", answered, true, PollOutcome::Kind::Answered},
+      {"standing, nothing yet", json::object(), false, PollOutcome::Kind::Waiting},
+  };
+  for (const Case& c : cases) {
+    const PollOutcome outcome = judge(c.result, 2'000, c.lost);
+    EXPECT_EQ(outcome.kind, c.kind) << c.name;
+    EXPECT_EQ(outcome.error, c.kind == PollOutcome::Kind::Failed ? kRequestNotConfirmed : "") << c.name;
   }
 }
 

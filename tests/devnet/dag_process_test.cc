@@ -147,9 +147,12 @@ TEST_F(DagProcessTest, ReorgFaultMovesTheSinkWithoutMining) {
   EXPECT_TRUE(eventually([&] { return status()["blockCount"].get<uint64_t>() > before["blockCount"].get<uint64_t>(); }));
   EXPECT_NE(status()["sink"], before["sink"]);
   postControl(devnet_, "/devnet/fault", {{"mode", "clear"}});
-  const auto settled = status()["blockCount"];
+  const auto settled = status();
+  EXPECT_GT(settled["reorgCount"].get<uint64_t>(), before["reorgCount"].get<uint64_t>());
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(status()["blockCount"], settled);  // cleared: no more side branches
+  // Cleared: no more side branches.
+  EXPECT_EQ(status()["blockCount"], settled["blockCount"]);
+  EXPECT_EQ(status()["reorgCount"], settled["reorgCount"]);
 }
 
 }  // namespace

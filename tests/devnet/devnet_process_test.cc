@@ -420,6 +420,51 @@ TEST_F(DevnetProcessTest, FaultModesTakeEffectAndClear) {
   EXPECT_THAT(bad.json()["error"].get<std::string>(), HasSubstr("unknown fault mode"));
 }
 
+// A held answer: the transaction is taken in at once, the answer waits for
+// the release and then arrives as it was, or never (its connection closes).
+TEST_F(DevnetProcessTest, HeldSubmissionAnswersAreSentOrLostOnRelease) {
+  auto coins = fundKey(2, 1'000'000'000);
+  ASSERT_EQ(coins.size(), 2u);
+  auto first = signedSpend({coins[0]}, {{900'000'000, sdk::payToAddressScript(keyAddress())}});
+  auto second = signedSpend({coins[1]}, {{900'000'000, sdk::payToAddressScript(keyAddress())}});
+  auto held = [&] { return httpRequest(devnet_.httpPort(), "GET", "/devnet/status").json()["heldSubmissions"]; };
+  auto spentNow = [&](const sdk::Transaction& tx) {
+    for (const auto& coin : utxos(keyAddress())) {
+      if (coin.outpoint.transactionId == sdk::transactionId(tx)) return true;
+    }
+    return false;
+  };
+
+  EXPECT_EQ(postControl(devnet_, "/devnet/hold-submissions", {{"count", 3}})["submissionsToHold"], 3);
+  auto sent = boost::asio::co_spawn(io_.io(), client_->submitTransaction({first, false}), boost::asio::use_future);
+  ASSERT_TRUE(eventually([&] { return held() == 1; }));
+  EXPECT_TRUE(eventually([&] { return spentNow(first); }));  // mined while its answer waits
+  EXPECT_EQ(sent.wait_for(0s), std::future_status::timeout);
+  EXPECT_EQ(postControl(devnet_, "/devnet/release-submissions", {{"send", true}})["released"], 1);
+  EXPECT_EQ(sent.get().transactionId, sdk::transactionId(first));
+
+  // A refusal is held the same way.
+  auto refused = boost::asio::co_spawn(io_.io(), client_->submitTransaction({first, false}), boost::asio::use_future);
+  ASSERT_TRUE(eventually([&] { return held() == 1; }));
+  postControl(devnet_, "/devnet/release-submissions", {{"send", true}});
+  EXPECT_THROW(refused.get(), Error);
+
+  auto lost = boost::asio::co_spawn(io_.io(), client_->submitTransaction({second, false}), boost::asio::use_future);
+  ASSERT_TRUE(eventually([&] { return held() == 1; }));
+  EXPECT_EQ(postControl(devnet_, "/devnet/release-submissions", {{"send", false}})["released"], 1);
+  EXPECT_ANY_THROW(lost.get());
+  EXPECT_FALSE(io_.run([&]() -> boost::asio::awaitable<bool> { co_return client_->isConnected(); }()));
+  io_.run(client_->connect());
+  EXPECT_TRUE(eventually([&] { return spentNow(second); }));
+
+  // The count is used up: the next answer comes at once.
+  auto status = httpRequest(devnet_.httpPort(), "GET", "/devnet/status").json();
+  EXPECT_EQ(status["submissionsToHold"], 0);
+  EXPECT_EQ(postControl(devnet_, "/devnet/release-submissions", {{"send", true}})["released"], 0);
+  EXPECT_EQ(httpRequest(devnet_.httpPort(), "POST", "/devnet/hold-submissions", "{}").status, 400u);
+  EXPECT_EQ(httpRequest(devnet_.httpPort(), "POST", "/devnet/release-submissions", R"({"send":"yes"})").status, 400u);
+}
+
 TEST(DevnetCoinbaseFunding, MaturesWithTheDaaPace) {
   DevnetProcess devnet({"--block-ms", "0", "--daa-per-block", "400"});
   IoThread io;

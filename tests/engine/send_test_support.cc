@@ -127,6 +127,24 @@ nlohmann::json DevnetWallet::reorg(uint32_t depth, const std::optional<std::stri
   return post(devnet_->httpPort(), "/devnet/reorg", body).json();
 }
 
+void DevnetWallet::holdSubmissions(uint32_t count) {
+  post(devnet_->httpPort(), "/devnet/hold-submissions", {{"count", count}});
+}
+
+void DevnetWallet::releaseSubmissions(bool send) {
+  post(devnet_->httpPort(), "/devnet/release-submissions", {{"send", send}});
+}
+
+bool DevnetWallet::pumpUntilHeld(size_t count, std::chrono::seconds limit) {
+  return pump(
+      [&] {
+        return devnet::testing::httpRequest(devnet_->httpPort(), "GET", "/devnet/status", "")
+                   .json()["heldSubmissions"]
+                   .get<size_t>() >= count;
+      },
+      limit);
+}
+
 void DevnetWallet::fault(const nlohmann::json& request) { post(devnet_->httpPort(), "/devnet/fault", request); }
 
 std::vector<CoinRecord> DevnetWallet::coins() { return run(utxosOf(engine_->state().wallet, address_)); }

@@ -70,6 +70,13 @@ class DevnetWallet {
   // POST /devnet/reorg: a heavier side branch from `depth` blocks back,
   // carrying a conflicting spend of `conflictWith` when given; the answer.
   nlohmann::json reorg(uint32_t depth, const std::optional<std::string>& conflictWith = std::nullopt);
+  // The answers to the next `count` submissions are held by the devnet
+  // (each transaction is taken in at once) until releaseSubmissions(): sent
+  // as they were (`send`) or lost with their connection.
+  void holdSubmissions(uint32_t count);
+  void releaseSubmissions(bool send);
+  // Runs the engine until the devnet holds `count` answers; false after `limit`.
+  bool pumpUntilHeld(size_t count, std::chrono::seconds limit = std::chrono::seconds(30));
   // POST /devnet/fault with `request` ({"mode": "clear"} ends every fault).
   void fault(const nlohmann::json& request);
   // The wallet's coins as the node lists them, immature ones included.

@@ -51,9 +51,39 @@ TEST(SendsToRecheck, RecentAcceptedSendsWithSpendsNewestFirstUpToTheLimit) {
     for (const ActivityEntry& e : due) out.push_back(e.id);
     return out;
   };
-  EXPECT_EQ(ids(sendsToRecheck(list, now, 60s, 10)), (std::vector<std::string>{"new", "marked"}));
-  EXPECT_EQ(ids(sendsToRecheck(list, now, 60s, 1)), std::vector<std::string>{"new"});
-  EXPECT_EQ(ids(sendsToRecheck(list, now, 100s, 10)), (std::vector<std::string>{"new", "marked", "old"}));
+  EXPECT_EQ(ids(sendsToRecheck(list, now, 60s, 10, std::nullopt)), (std::vector<std::string>{"new", "marked"}));
+  EXPECT_EQ(ids(sendsToRecheck(list, now, 60s, 1, std::nullopt)), std::vector<std::string>{"new"});
+  EXPECT_EQ(ids(sendsToRecheck(list, now, 100s, 10, std::nullopt)), (std::vector<std::string>{"new", "marked", "old"}));
+}
+
+// More sends than one pass checks (a consolidation's round): each pass goes
+// on after the last one checked and round to the newest, so none is left out.
+TEST(SendsToRecheck, PassesTakeEverySendInTurn) {
+  const int64_t now = 1'000'000;
+  std::vector<ActivityEntry> list;
+  for (const char* id : {"s5", "s4", "s3", "s2", "s1"}) {
+    ActivityEntry entry{id, "consolidate", "self", 1, now - 10, std::nullopt};
+    entry.spends = {std::string(id) + ":0"};
+    list.push_back(entry);
+  }
+  auto ids = [](const std::vector<ActivityEntry>& due) {
+    std::vector<std::string> out;
+    for (const ActivityEntry& e : due) out.push_back(e.id);
+    return out;
+  };
+  struct Case {
+    std::optional<std::string> after;
+    std::vector<std::string> due;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {"s5", "s4"}},
+      {"s4", {"s3", "s2"}},
+      {"s2", {"s1", "s5"}},  // round to the newest
+      {"s1", {"s5", "s4"}},
+      {"gone", {"s5", "s4"}},  // no longer watched: from the newest
+  };
+  for (const Case& c : cases) EXPECT_EQ(ids(sendsToRecheck(list, now, 60s, 2, c.after)), c.due) << c.after.value_or("-");
+  EXPECT_EQ(ids(sendsToRecheck(list, now, 60s, 9, "s3")), (std::vector<std::string>{"s2", "s1", "s5", "s4", "s3"}));
 }
 
 }  // namespace

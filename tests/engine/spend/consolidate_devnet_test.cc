@@ -207,50 +207,91 @@ TEST(ConsolidateDevnet, DroppedConnectionWhileWaitingKeepsAcceptedTransactions) 
 
 struct ConsolidateReorgCase {
   const char* name;
-  const char* phase;  // of round 1 when the chain turns
+  const char* phase;  // of round 1 when the chain turns: "submitting" or "waiting"
   bool withConflict;  // a spend of the coins of round 1's transaction in a block wins
 };
 
 class ConsolidateThroughReorg : public ::testing::TestWithParam<ConsolidateReorgCase> {};
 
-// The chain changes once round 1 waits: its
-// transactions leave the selected chain (coming back with the next block,
-// unless a conflict won). Round 2
-// never plans a coin round 1 spent, the funds balance to the tavi with what
-// the node accepted, and a lost transaction is marked not confirmed.
+// The chain changes while round 1 submits (the devnet holds the answer to
+// its first transaction, which is then lost, while the other workers submit
+// the rest) or once it waits: its transactions leave the selected chain
+// (coming back with the next block, unless a conflict won). Round 2 never
+// plans a coin round 1 spent, the run's record and the funds balance to the
+// tavi with what the node accepted, and a lost transaction is marked not
+// confirmed.
 TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
-  DevnetWallet wallet;
+  constexpr uint64_t kDaaPerBlock = 20;
+  DevnetWallet wallet({"--block-ms", "200", "--daa-per-block", std::to_string(kDaaPerBlock)});
   fundMature(wallet, 2000);  // 25 transactions in round 1
   const bool conflict = GetParam().withConflict;
   const uint16_t port = wallet.devnet().httpPort();
   auto accepted = [&](const std::string& id) {
     return devnet::testing::httpRequest(port, "GET", "/api/v1/transactions/" + id, "").status == 200;
   };
+  // The chain turns from below the block that accepted `id`, with room for
+  // blocks mined meanwhile.
+  auto turnBelow = [&](const std::string& id) {
+    const nlohmann::json tx = devnet::testing::httpRequest(port, "GET", "/api/v1/transactions/" + id, "").json();
+    const nlohmann::json status = devnet::testing::httpRequest(port, "GET", "/devnet/status", "").json();
+    const uint64_t depth =
+        std::min((status["virtualDaaScore"].get<uint64_t>() - tx["daa_score"].get<uint64_t>()) / kDaaPerBlock + 3,
+                 status["blockCount"].get<uint64_t>() - 1);
+    wallet.reorg(static_cast<uint32_t>(depth), conflict ? std::optional(id) : std::nullopt);
+  };
   std::optional<std::string> replaced;
-  std::future<std::vector<std::string>> run = startConsolidate(wallet);
-  ASSERT_TRUE(wallet.pump(
-      [&] {
-        const auto& record = wallet.state().consolidateRun;
-        if (replaced || !record || record->phase != GetParam().phase || record->round != 1 || record->txids.empty()) {
-          return run.wait_for(0s) == std::future_status::ready;
-        }
-        // Once a transaction of round 1 is in a block, the chain turns from
-        // below it.
-        const std::string& turned = record->txids.back();
-        if (!accepted(turned)) return false;
-        replaced = turned;
-        wallet.reorg(3, conflict ? replaced : std::nullopt);
-        return false;
-      },
-      300s));
+  std::future<std::vector<std::string>> run;
+  if (GetParam().phase == std::string("submitting")) {
+    wallet.holdSubmissions(1);
+    run = startConsolidate(wallet);
+    // The held one is the entry still unconfirmed once the rest of round 1
+    // was answered; the devnet mines it meanwhile.
+    ASSERT_TRUE(wallet.pump(
+        [&] {
+          std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
+          if (consolidateEntries(activity) < 25) return false;
+          std::vector<std::string> waiting;
+          for (const ActivityEntry& entry : activity) {
+            if (entry.unconfirmed) waiting.push_back(entry.id);
+          }
+          if (waiting.size() != 1 || !accepted(waiting[0])) return false;
+          replaced = waiting[0];
+          return true;
+        },
+        120s));
+    turnBelow(*replaced);
+    wallet.releaseSubmissions(false);
+    ASSERT_TRUE(wallet.pump([&] { return run.wait_for(0s) == std::future_status::ready; }, 300s));
+  } else {
+    run = startConsolidate(wallet);
+    ASSERT_TRUE(wallet.pump(
+        [&] {
+          const auto& record = wallet.state().consolidateRun;
+          if (replaced || !record || record->phase != GetParam().phase || record->round != 1 || record->txids.empty()) {
+            return run.wait_for(0s) == std::future_status::ready;
+          }
+          // Once a transaction of round 1 is in a block, the chain turns
+          // from below it.
+          const std::string& turned = record->txids.back();
+          if (!accepted(turned)) return false;
+          replaced = turned;
+          turnBelow(*replaced);
+          return false;
+        },
+        300s));
+  }
   ASSERT_TRUE(replaced.has_value());
   std::vector<std::string> ids = run.get();
   const ConsolidateRun& record = *wallet.state().consolidateRun;
   EXPECT_EQ(record.phase, "done");
   EXPECT_GT(record.round, 1);
+  EXPECT_EQ(record.txids, ids);
+  EXPECT_EQ(record.feePaidTavi, ids.size() * TAVRO_MIN_FEE);
+  EXPECT_NE(std::find(ids.begin(), ids.end(), *replaced), ids.end());
 
   // No coin of the wallet is in two of its transactions.
   std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
+  EXPECT_EQ(consolidateEntries(activity), ids.size());
   std::set<std::string> spent;
   for (const ActivityEntry& entry : activity) {
     for (const std::string& coin : entry.spends) EXPECT_TRUE(spent.insert(coin).second) << coin << " spent twice";
@@ -279,7 +320,9 @@ TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devnet, ConsolidateThroughReorg,
-                         ::testing::Values(ConsolidateReorgCase{"WhileWaiting", "waiting", false},
+                         ::testing::Values(ConsolidateReorgCase{"WhileSubmitting", "submitting", false},
+                                           ConsolidateReorgCase{"WhileSubmittingWithConflict", "submitting", true},
+                                           ConsolidateReorgCase{"WhileWaiting", "waiting", false},
                                            ConsolidateReorgCase{"WhileWaitingWithConflict", "waiting", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

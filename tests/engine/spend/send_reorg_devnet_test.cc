@@ -7,6 +7,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <set>
+
 #include "engine/send_test_support.h"
 #include "engine/support/engine_error.h"
 
@@ -72,6 +74,104 @@ TEST_P(SendThroughReorg, TheWalletFollowsTheNodesAcceptedState) {
 INSTANTIATE_TEST_SUITE_P(Devnet, SendThroughReorg,
                          ::testing::Values(ReorgCase{"WithoutConflict", false}, ReorgCase{"WithConflict", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The node takes a payment in but its answer is lost, and the chain turns
+// (with or without a conflicting spend of the same coin) at a chosen moment
+// of the wallet's lookup: the devnet holds the answers and lets them go.
+// The lookup cannot tell a conflicting spend from the payment (both leave
+// the coin spent, and the payment's block is still known), so the payment
+// settles as sent; the check of recent sends then marks it not confirmed,
+// and the balance is the node's to the tavi.
+enum class LookupMoment {
+  BeforeTheLookup,     // the chain turns while the first answer is held; the lookup asks after
+  WhileTheLookupAsks,  // the node answered the lookup before the turn; the wallet reads that answer after it
+  LookupAnswerLost,    // the lookup's answer is lost too: the status poll settles it later
+};
+
+struct LostAnswerCase {
+  const char* name;
+  LookupMoment moment;
+  bool withConflict;
+};
+
+class SendLostThroughReorg : public ::testing::TestWithParam<LostAnswerCase> {};
+
+TEST_P(SendLostThroughReorg, TheWalletEndsWhereTheNodeDid) {
+  const LostAnswerCase& scenario = GetParam();
+  DevnetWallet wallet({"--block-ms", "0"});
+  const std::string destination = otherDevnetAddress();
+  wallet.fund(2, kTvo);
+  ASSERT_TRUE(wallet.pump([&] { return balanceTotal(wallet.state()) == 2 * kTvo; }, 30s));
+
+  wallet.holdSubmissions(scenario.moment == LookupMoment::BeforeTheLookup ? 1 : 2);
+  std::future<std::vector<std::string>> sent = boost::asio::co_spawn(
+      wallet.engine().executor(), wallet.engine().send(destination, kTvo / 2), boost::asio::use_future);
+  ASSERT_TRUE(wallet.pumpUntilHeld(1));
+  std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
+  ASSERT_EQ(activity.size(), 1u);
+  const std::string id = activity[0].id;
+  wallet.mine(1);  // accepts the payment
+  auto turn = [&] {
+    wallet.reorg(1, scenario.withConflict ? std::optional(id) : std::nullopt);
+    wallet.mine(1);  // merges the replaced block again
+  };
+  if (scenario.moment == LookupMoment::BeforeTheLookup) turn();
+  wallet.releaseSubmissions(false);
+  if (scenario.moment != LookupMoment::BeforeTheLookup) {
+    ASSERT_TRUE(wallet.pumpUntilHeld(1)) << "the wallet did not ask the node again";
+    turn();
+    wallet.releaseSubmissions(scenario.moment == LookupMoment::WhileTheLookupAsks);
+  }
+  ASSERT_TRUE(wallet.pump([&] { return sent.wait_for(0s) == std::future_status::ready; }, 60s));
+  if (scenario.moment == LookupMoment::LookupAnswerLost) {
+    try {
+      sent.get();
+      ADD_FAILURE() << "a payment whose every answer was lost was told as sent";
+    } catch (const EngineError& unknown) {
+      EXPECT_EQ(unknown.kind(), ErrorKind::OutcomeUnknown) << unknown.what();
+    }
+    EXPECT_TRUE(wallet.pump([&] { return wallet.state().lostSubmissions.empty(); }, 60s));
+  } else {
+    EXPECT_EQ(sent.get(), std::vector<std::string>{id});
+  }
+
+  // The node's view: with the conflict nothing reached the destination and
+  // the coin came back less the conflicting spend's fee.
+  const sdk::Tavi expected = scenario.withConflict ? 2 * kTvo - TAVRO_MIN_FEE : 2 * kTvo - kTvo / 2 - TAVRO_MIN_FEE;
+  EXPECT_EQ(wallet.balanceOf(wallet.address()), expected);
+  EXPECT_EQ(wallet.balanceOf(destination), scenario.withConflict ? 0 : kTvo / 2);
+  EXPECT_TRUE(wallet.pump([&] { return balanceTotal(wallet.state()) == expected; }, 30s))
+      << "engine " << balanceTotal(wallet.state()) << ", node " << expected;
+  for (int check = 0; check < 2; ++check) wallet.run(EngineTestPeer::recheckRecentSends(wallet.engine()));
+  EXPECT_TRUE(wallet.pump(
+      [&] { return wallet.engine().readLocalActivity().at(0).notConfirmed == scenario.withConflict; }, 20s));
+  activity = wallet.engine().readLocalActivity();
+  ASSERT_EQ(activity.size(), 1u);
+  EXPECT_EQ(activity[0].id, id);
+  EXPECT_FALSE(activity[0].unconfirmed);
+  EXPECT_TRUE(wallet.state().lostSubmissions.empty());
+
+  // A new send spends what the node holds now, and no coin is in two entries.
+  ASSERT_EQ(wallet.run(wallet.engine().send(destination, kTvo / 4)).size(), 1u);
+  wallet.mine(1);
+  EXPECT_TRUE(wallet.pump([&] { return balanceTotal(wallet.state()) == expected - kTvo / 4 - TAVRO_MIN_FEE; }, 30s));
+  activity = wallet.engine().readLocalActivity();
+  ASSERT_EQ(activity.size(), 2u);
+  EXPECT_FALSE(activity[0].notConfirmed);
+  std::set<std::string> spent;
+  for (const ActivityEntry& entry : activity) {
+    for (const std::string& coin : entry.spends) EXPECT_TRUE(spent.insert(coin).second) << coin << " spent twice";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devnet, SendLostThroughReorg,
+    ::testing::Values(LostAnswerCase{"TurnBeforeTheLookup", LookupMoment::BeforeTheLookup, false},
+                      LostAnswerCase{"ConflictBeforeTheLookup", LookupMoment::BeforeTheLookup, true},
+                      LostAnswerCase{"TurnWhileTheLookupAsks", LookupMoment::WhileTheLookupAsks, false},
+                      LostAnswerCase{"ConflictWhileTheLookupAsks", LookupMoment::WhileTheLookupAsks, true},
+                      LostAnswerCase{"ConflictAndTheLookupAnswerLost", LookupMoment::LookupAnswerLost, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavro::engine::testing
