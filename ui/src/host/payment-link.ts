@@ -3,7 +3,7 @@
 // wallet is open and whenever the host says one came, and hands it to
 // `onLink`.
 
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import type { BridgeClient } from '../bridge/client';
 import { inDesktopWindow } from './desktop-window';
 
@@ -19,22 +19,27 @@ export function usePaymentLink(
   onLink: (link: string) => void,
   target: Window = window,
 ): void {
+  // A taken link is gone from the host: it reaches `onLink` even when the
+  // screen changed while it was on its way, unless the page unmounted.
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   useEffect(() => {
     if (!open || !inDesktopWindow(target)) return undefined;
-    let current = true;
     const take = () => {
       bridge.call('take_payment_link').then(
         (link) => {
-          if (current && link) onLink(link);
+          if (mounted.current && link) onLink(link);
         },
         () => undefined,
       );
     };
     take();
     target.addEventListener(PAYMENT_LINK_EVENT, take);
-    return () => {
-      current = false;
-      target.removeEventListener(PAYMENT_LINK_EVENT, take);
-    };
+    return () => target.removeEventListener(PAYMENT_LINK_EVENT, take);
   }, [bridge, open, onLink, target]);
 }
