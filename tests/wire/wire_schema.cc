@@ -96,7 +96,7 @@ class TypeParser {
   size_t at_ = 0;
 };
 
-const json& specOf(const json& spec) { return spec.is_array() ? spec.at(0) : spec; }
+const json& shapeOf(const json& shape) { return shape.is_array() ? shape.at(0) : shape; }
 
 bool fitsPrimitive(const std::string& name, const json& value) {
   if (name == "string") return value.is_string();
@@ -130,8 +130,8 @@ struct Checker {
   const WireSchema& schema;
   std::vector<std::string>& problems;
 
-  void spec(const json& given, const json& value, const std::string& path) {
-    const json& s = specOf(given);
+  void shape(const json& given, const json& value, const std::string& path) {
+    const json& s = shapeOf(given);
     if (s.is_object()) return object(s, value, path);
     node(TypeParser(s.get<std::string>()).parse(), value, path);
   }
@@ -149,7 +149,7 @@ struct Checker {
         if (!optional) problems.push_back(path + "." + name + ": missing");
         continue;
       }
-      spec(member, *it, path + "." + name);
+      shape(member, *it, path + "." + name);
     }
     for (const auto& [name, ignored] : value.items()) {
       if (!known.count(name)) problems.push_back(path + "." + name + ": not in the schema");
@@ -184,7 +184,7 @@ struct Checker {
         return;
       }
       case TypeNode::Kind::Ref:
-        spec(schema.type(type.name), value, path);
+        shape(schema.type(type.name), value, path);
         return;
     }
   }
@@ -196,7 +196,7 @@ void collectRefs(const TypeNode& node, std::set<std::string>& names) {
 }
 
 void collectRefs(const json& given, std::set<std::string>& names) {
-  const json& s = specOf(given);
+  const json& s = shapeOf(given);
   if (s.is_object()) {
     for (const auto& [key, member] : s.items()) {
       if (key != "$doc") collectRefs(member, names);
@@ -208,9 +208,9 @@ void collectRefs(const json& given, std::set<std::string>& names) {
 
 }  // namespace
 
-std::vector<std::string> WireSchema::check(const json& spec, const json& value, const std::string& path) const {
+std::vector<std::string> WireSchema::check(const json& shape, const json& value, const std::string& path) const {
   std::vector<std::string> problems;
-  Checker{*this, problems}.spec(spec, value, path);
+  Checker{*this, problems}.shape(shape, value, path);
   return problems;
 }
 

@@ -23,9 +23,9 @@ class WireSchema {
   const nlohmann::json& snapshot() const { return schema_.at("snapshot"); }
   const nlohmann::json& type(const std::string& name) const { return schema_.at("types").at(name); }
 
-  // Every place `value` breaks `spec` (a type expression, an object of
-  // members, or [spec, note]), as "path: why"; empty when it fits.
-  std::vector<std::string> check(const nlohmann::json& spec, const nlohmann::json& value,
+  // Every place `value` breaks `shape` (a type expression, an object of
+  // members, or [shape, note]), as "path: why"; empty when it fits.
+  std::vector<std::string> check(const nlohmann::json& shape, const nlohmann::json& value,
                                  const std::string& path = "$") const;
 
   // Every type name the schema uses without defining it.
