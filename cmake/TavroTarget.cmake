@@ -26,8 +26,20 @@ function(tavro_stream_glue)
     if(TAVRO_FUZZ)
       list(APPEND options -fno-sanitize=fuzzer-no-link)
     endif()
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}")
+    # Another optimisation level than the precompiled header's.
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}" SKIP_PRECOMPILE_HEADERS ON)
   endif()
+endfunction()
+
+# tavro_common_headers(target)
+# Precompiles the outside headers nearly every unit of our libraries and
+# programs includes (Asio's coroutines and executors, JSON, the standard
+# containers): their parsing is about a quarter of a unit's compile time.
+function(tavro_common_headers target)
+  target_precompile_headers(${target} PRIVATE
+    <boost/asio/any_io_executor.hpp> <boost/asio/awaitable.hpp> <boost/asio/co_spawn.hpp>
+    <boost/asio/steady_timer.hpp> <boost/asio/use_awaitable.hpp> <nlohmann/json.hpp>
+    <chrono> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
 endfunction()
 
 # tavro_library(name dir [EXCLUDE sub...] [DEPS target...])
@@ -45,6 +57,7 @@ function(tavro_library name dir)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     tavro_warnings(${name})
+    tavro_common_headers(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
@@ -65,9 +78,15 @@ function(tavro_executable name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   tavro_warnings(${name})
+  tavro_common_headers(${name})
 endfunction()
 
-if(TAVRO_FUZZ)
-  # Instrument all of our code for coverage-guided fuzzing; fuzz/ links the driver.
-  add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
+# tavro_fuzz_coverage()
+# Instruments the calling folder's code for coverage-guided fuzzing; called
+# by the folders the fuzz targets reach (fuzz/ links the driver). Elsewhere
+# the instrumentation would only slow the tests that share the build.
+function(tavro_fuzz_coverage)
+  if(TAVRO_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
+endfunction()

@@ -1,5 +1,6 @@
 # The one build every test runs on (scripts/test, scripts/fuzz): clang with
-# AddressSanitizer, UBSan and libFuzzer's coverage on all of our code, at -O1
+# AddressSanitizer and UBSan on all of our code, libFuzzer's coverage on the
+# code the fuzz targets reach (tavro_fuzz_coverage), at -O1
 # so instrumented tests stay quick, with line tables for the reports. The
 # unit, integration and fuzz tests, the dev server and devnet behind the
 # journeys and the window all come from it. The package build and the

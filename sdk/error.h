@@ -14,4 +14,12 @@ class Error : public std::runtime_error {
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A node call whose connection ended before its answer came: the node may
+// have acted on it or not. Told apart by type, since by the time a caller
+// looks the client may already be connected again.
+class ConnectionLost : public Error {
+ public:
+  using Error::Error;
+};
+
 }  // namespace tavro

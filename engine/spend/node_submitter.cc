@@ -6,6 +6,7 @@
 #include "engine/node/node_calls.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/with_timeout.h"
+#include "sdk/error.h"
 #include "sdk/rpc/rpc_client.h"
 
 // GCC 12 pairs the coroutine frame's aligned operator new with its sized
@@ -64,8 +65,8 @@ boost::asio::awaitable<SubmitAnswer> NodeSubmitter::submit(std::shared_ptr<sdk::
     co_return SubmitAnswer{SubmitAnswer::Kind::Accepted, answer.transactionId, {}};
   } catch (const std::exception& failure) {
     std::string_view reason = failure.what();
-    const bool lost = kindOf(failure) == ErrorKind::Timeout || !wallet->rpc().isConnected() ||
-                      reason.starts_with("Malformed");
+    const bool lost = kindOf(failure) == ErrorKind::Timeout || dynamic_cast<const ConnectionLost*>(&failure) ||
+                      !wallet->rpc().isConnected() || reason.starts_with("Malformed");
     co_return SubmitAnswer{lost ? SubmitAnswer::Kind::Lost : SubmitAnswer::Kind::Refused, {}, std::string(reason)};
   }
 }

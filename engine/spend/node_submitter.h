@@ -60,11 +60,11 @@ class NodeSubmitter {
   // inputs (20 s per call). Unknown when the node cannot be reached.
   boost::asio::awaitable<SubmitLookup> lookUp(std::shared_ptr<sdk::Wallet> wallet, LostSubmission pending);
 
- private:
   // Reconnects a dropped wallet (sharing a running attempt); false when it
   // is still not connected after `limit`.
   boost::asio::awaitable<bool> ensureConnected(std::shared_ptr<sdk::Wallet> wallet, std::chrono::milliseconds limit);
 
+ private:
   Reconnector& reconnector_;
   Sleep sleep_;
   // Expires with the submitter: a lookup checks it after every wait.

@@ -28,6 +28,8 @@ constexpr std::chrono::milliseconds kServerInfoTimeout{10000};
 // How long a round waits for the node to account for a submission whose
 // answer was lost before the run ends with the outcome unknown.
 constexpr std::chrono::milliseconds kLateOutcomeLimit{60000};
+// How long a read of the run's coins waits for a dropped connection to come back.
+constexpr std::chrono::milliseconds kReconnectLimit{10000};
 
 bool isOutcomeUnknown(std::exception_ptr failure) {
   try {
@@ -64,7 +66,7 @@ class EngineConsolidateSteps : public ConsolidateSteps {
   // leave the selected chain for a moment, which lists the coin as unspent
   // until a coming block merges the transaction again.
   boost::asio::awaitable<std::vector<CoinRecord>> fetchMatureCoins() override {
-    std::vector<CoinRecord> coins = co_await engine_.fetchEntries(true);
+    std::vector<CoinRecord> coins = co_await readThroughDrop([this] { return engine_.fetchEntries(true); });
     std::erase_if(coins, [&](const CoinRecord& coin) { return spentByRun_.count(outpointKey(coin)) > 0; });
     co_return coins;
   }
@@ -105,7 +107,7 @@ class EngineConsolidateSteps : public ConsolidateSteps {
   bool escalateMaturity(std::string_view rejection) override { return engine_.escalateMaturity(rejection); }
 
   boost::asio::awaitable<std::set<std::string>> fetchOutpointKeys() override {
-    co_return co_await engine_.fetchOutpointKeys();
+    co_return co_await readThroughDrop([this] { return engine_.fetchOutpointKeys(); });
   }
 
   boost::asio::awaitable<void> waitForMaturity() override { co_await engine_.waitForMaturity(); }
@@ -119,6 +121,24 @@ class EngineConsolidateSteps : public ConsolidateSteps {
   void emit() override { engine_.emit(); }
 
  private:
+  // A run of many rounds rides out one dropped connection: a read that lost
+  // it (or found none) is made again once the node is back, within
+  // kReconnectLimit; otherwise the first failure stands.
+  template <typename Read>
+  auto readThroughDrop(Read read) -> decltype(read()) {
+    std::exception_ptr failure;
+    try {
+      co_return co_await read();
+    } catch (const Error& error) {
+      const std::shared_ptr<sdk::Wallet>& wallet = engine_.state_.wallet;
+      if (!dynamic_cast<const ConnectionLost*>(&error) && wallet && wallet->rpc().isConnected()) throw;
+      failure = std::current_exception();
+    }
+    std::shared_ptr<sdk::Wallet> wallet = engine_.state_.wallet;
+    if (!wallet || !co_await engine_.submitter_.ensureConnected(wallet, kReconnectLimit)) std::rethrow_exception(failure);
+    co_return co_await read();
+  }
+
   static Tavi amountOf(const std::vector<CoinRecord>& chunk) {
     Tavi sum = 0;
     for (const CoinRecord& coin : chunk) sum += coin.amount;

@@ -28,6 +28,7 @@ struct PendingCall {
   asio::steady_timer wake;  // cancelled when the answer (or a failure) is in
   bool done = false;
   std::optional<std::string> error;
+  bool connectionLost = false;  // `error` is the end of the connection
   boost::beast::flat_buffer frame;  // the whole response frame
   size_t bodyOffset = 0;
 
@@ -84,6 +85,7 @@ struct RpcClient::State : std::enable_shared_from_this<RpcClient::State> {
     conn->pending.clear();
     for (auto& [id, call] : pending) {
       call->error = "Node connection closed (" + reason + ").";
+      call->connectionLost = true;
       call->finish();
     }
     if (connection == conn) {
@@ -264,6 +266,7 @@ asio::awaitable<Response> RpcClient::call(RpcMethod method, Request request) {
   conn->pending.emplace(id, call);
   conn->outbox->send(encodeRequestFrame(id, method, request));
   if (!call->done) co_await call->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+  if (call->connectionLost) throw ConnectionLost(*call->error);
   if (call->error) throw Error(*call->error);
   std::span<const uint8_t> body(static_cast<const uint8_t*>(call->frame.data().data()) + call->bodyOffset,
                                 call->frame.size() - call->bodyOffset);

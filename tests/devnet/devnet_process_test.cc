@@ -26,6 +26,7 @@ namespace tavro::devnet {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using testing::DevnetProcess;
@@ -145,7 +146,8 @@ TEST_F(DevnetProcessTest, SignedTransferIsAcceptedNotifiedAndIndexed) {
   auto tx = signedSpend(coins, {{2'900'000'000, sdk::payToAddressScript(keyAddress())}});
   auto accepted = io_.run(client_->submitTransaction({tx, false}));
   EXPECT_EQ(accepted.transactionId, sdk::transactionId(tx));
-  EXPECT_THAT(submitError(tx), HasSubstr("already in the mempool"));
+  // Refused either way: a block may have taken it in meanwhile.
+  EXPECT_THAT(submitError(tx), AnyOf(HasSubstr("already in the mempool"), HasSubstr("already in a block")));
 
   ASSERT_TRUE(eventually([&] { return utxos(keyAddress()).size() == 1; }));
   auto after = utxos(keyAddress());

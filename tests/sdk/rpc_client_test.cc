@@ -178,12 +178,13 @@ TEST_F(RpcClientTest, NodeDroppingMidCallFailsPendingCallsAndNotifies) {
   asio::co_spawn(io, [&]() -> asio::awaitable<void> {
     try {
       co_await client->getBlockDagInfo();
-    } catch (const Error& e) {
+    } catch (const ConnectionLost& e) {
       silentError = e.what();
     }
   }, asio::detached);
   EXPECT_THAT(errorOf(io, client->getUtxosByAddresses({"a"})), HasSubstr("Node connection closed"));
   settle(io);
+  // Told apart by type: the client may be connected again when it is caught.
   EXPECT_THAT(silentError, HasSubstr("Node connection closed"));
   EXPECT_FALSE(client->isConnected());
   ASSERT_EQ(disconnectReasons.size(), 1u);

@@ -87,7 +87,10 @@ TEST(ChatThroughReorg, AMessageWhoseRequestLostToAConflictIsNotConfirmed) {
   const sdk::Tavi node = wallet.balanceOf(wallet.address());
   EXPECT_EQ(node, 10 * kTvo - TAVRO_MIN_FEE);
   EXPECT_TRUE(wallet.pump([&] { return wallet.state().balance.mature + wallet.state().balance.pending == node; }, 30s));
+  // The session's loops see the close and end before it goes: the wallet
+  // runs the loop again when it locks on its way out.
   session.close();
+  wallet.pump([] { return false; }, 1s);
 }
 
 }  // namespace
