@@ -48,11 +48,21 @@ class OpenEngineTest : public ::testing::Test {
     s.txInFlight = true;
     s.activateError = "activation failed";
     s.capsCache["model"] = CapsCacheEntry{{"02ab"}, {}};
-    s.holderRewardAddress = "tavro:qh";
+    // The receive address produces, so the holder reward remembers it.
+    runToEnd(f.io, f.engine->holderReward());
     f.engine->subscribe([this] { ++emits; });
   }
 
-  EngineFixture f;
+  // Every web-service read answers with a producing holder reward.
+  static EngineDependencies producingRewards() {
+    EngineDependencies deps;
+    deps.httpGet = [](std::string, std::chrono::milliseconds) -> boost::asio::awaitable<HttpResponse> {
+      co_return HttpResponse{200, R"({"is_miner":true,"production_24h_tavi":5})"};
+    };
+    return deps;
+  }
+
+  EngineFixture f{producingRewards()};
   int emits = 0;
 };
 
@@ -91,7 +101,7 @@ TEST_F(OpenEngineTest, LockResetsTheListedFieldsAndKeepsTheOthers) {
   EXPECT_TRUE(s.txInFlight);
   EXPECT_EQ(s.activateError, "activation failed");
   EXPECT_EQ(s.eventCount, events);
-  EXPECT_EQ(s.holderRewardAddress, "tavro:qh");
+  EXPECT_EQ(f.engine->services().holderRewardAddress(), "tavro:qa");
 
   EXPECT_EQ(emits, 1);
   EXPECT_THAT(f.wallet().calls, ElementsAre("stop", "disconnect"));

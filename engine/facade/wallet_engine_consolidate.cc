@@ -10,7 +10,7 @@
 #include "engine/node/node_calls.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/spend/transaction_stage.h"
-#include "engine/spend/tx_in_flight_guard.h"
+#include "engine/facade/tx_in_flight_guard.h"
 #include "engine/support/messages.h"
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"

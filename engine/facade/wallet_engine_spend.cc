@@ -88,7 +88,7 @@ boost::asio::awaitable<std::string> WalletEngine::submitSigned(sdk::Transaction 
   record.unconfirmed = true;
   record.spends.clear();
   for (const sdk::TransactionInput& input : signedTx.inputs) record.spends.push_back(outpointKey(input.previousOutpoint));
-  recordLocalActivity(record);
+  activity_.log().record(record);
   emit();
 
   SubmitAnswer answer = co_await NodeSubmitter::submit(wallet, std::move(signedTx), config_.submitTimeout);
@@ -124,7 +124,7 @@ boost::asio::awaitable<std::string> WalletEngine::submitSigned(sdk::Transaction 
 void WalletEngine::settleSubmission(const LostSubmission& submission, bool accepted) {
   state_.lostSubmissions.erase(submission.id);
   lostRecord_.remove(submission.accountId, submission.id);
-  if (activity_.settle(submission.id, accepted)) emit();
+  if (activity_.log().settle(submission.id, accepted)) emit();
 }
 
 void WalletEngine::restoreLostSubmissions(const std::string& accountId) {

@@ -1,6 +1,6 @@
 // Public inference requests and their answers, the chat key and escrow
 // delegation certificates.
-#include "engine/ai/wallet_engine_inference_steps.h"
+#include "engine/facade/wallet_engine_inference_steps.h"
 #include "engine/keys/key_derivation.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/spend/transaction_stage.h"

@@ -3,7 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
-#include "engine/node/engine_status_poll_steps.h"
+#include "engine/facade/engine_status_poll_steps.h"
 #include "engine/node/network_check.h"
 #include "engine/node/node_calls.h"
 #include "engine/support/with_timeout.h"
@@ -163,7 +163,7 @@ asio::awaitable<void> EngineStatusPollSteps::nodeAnswered(sdk::GetServerInfoResp
   if (!state.lostSubmissions.empty()) {
     asio::co_spawn(engine_.executor_, engine_.resolveLostSubmissions(), asio::detached);
   }
-  asio::co_spawn(engine_.executor_, engine_.recheckRecentSends(), asio::detached);
+  asio::co_spawn(engine_.executor_, engine_.activity_.recheckRecentSends(), asio::detached);
   co_await engine_.refreshBalanceFromUtxos();
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/spend/transaction_stage.h"
-#include "engine/spend/tx_in_flight_guard.h"
+#include "engine/facade/tx_in_flight_guard.h"
 #include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
