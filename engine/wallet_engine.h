@@ -41,8 +41,7 @@
 #include "engine/services/services_topic.h"
 #include "engine/spend/consolidate_run.h"
 #include "engine/spend/consolidation_plan.h"
-#include "engine/spend/lost_submission_record.h"
-#include "engine/spend/node_submitter.h"
+#include "engine/spend/submissions.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/store/key_value_store.h"
 #include "engine/support/change_listeners.h"
@@ -405,6 +404,12 @@ class WalletEngine {
   void clearConsolidateRun();
   bool isConsolidating() const { return state_.consolidateRun && state_.consolidateRun->running; }
 
+  // --- submissions (spend/submissions.h) ---
+
+  // The submit step and the guard of submissions whose answer was lost.
+  Submissions& submissions() { return submissions_; }
+  const Submissions& submissions() const { return submissions_; }
+
   // --- web services (services/services_topic.h) ---
 
   // The web-services topic, for what the channel does not call by name.
@@ -515,6 +520,7 @@ class WalletEngine {
   boost::asio::awaitable<void> waitForMaturity();
   friend class EngineActivityContext;
   friend class EngineConsolidateSteps;
+  friend class EngineSubmissionsContext;
   friend class EngineStatusPollSteps;
   friend class TxInFlightGuard;
 
@@ -536,8 +542,8 @@ class WalletEngine {
   std::unique_ptr<ActivityContext> activityContext_;  // the engine as activity_ sees it
   ActivityTopic activity_;
   Reconnector reconnector_;  // shared by the poll and the lookups of lost submissions
-  NodeSubmitter submitter_{reconnector_, deps_.sleep};
-  LostSubmissionRecord lostRecord_{store_, [this](const std::string& line) { log(LogLevel::Warning, line); }};
+  std::unique_ptr<SubmissionsContext> submissionsContext_;  // the engine as submissions_ sees it
+  Submissions submissions_;
   OneShotTimer scanDoneTimer_{executor_};
   OneShotTimer balanceFallbackTimer_{executor_};
 
@@ -547,7 +553,7 @@ class WalletEngine {
   // Every operation that pays (send, consolidate, submitInference,
   // submitSealedInference) runs: requireSpendReady, its own argument
   // checks, requireNoSpendRunning, a TxInFlightGuard, prepareSpend, its own
-  // transaction, submitSigned.
+  // transaction, submissions_.submit.
 
   // What a spend has once its keys, coins and change address are known.
   struct SpendPlan {
@@ -576,44 +582,9 @@ class WalletEngine {
   // coins message, kNoChangeAddress (kNoChangeOrReceiveAddress without
   // coins).
   boost::asio::awaitable<SpendPlan> prepareSpend(bool withCoins, CoinFilter filter = {});
-  // Submits a signed transaction within config().submitTimeout. The id is
-  // computed first and `record` stored under it as unconfirmed, and the
-  // signed transaction in the stored guard (lost_submission_record.h);
-  // then: accepted → confirmed, id returned (the node's when it names one);
-  // refused → record dropped, "[submit] {reason}" (node_refused); answer
-  // lost (drop, time-out, garbled frame) → the node is asked again
-  // (NodeSubmitter::lookUp) and the outcome is one of those two, or, when the
-  // node cannot be reached, the record stays unconfirmed, new spends are
-  // refused (also after a lock or a restart: the guard stays stored), the
-  // status poll keeps asking, and this fails with kind outcome_unknown.
-  // `inputAddresses` are the addresses of the spent coins; `runStartedAt`
-  // names the consolidation run the transaction belongs to.
-  boost::asio::awaitable<std::string> submitSigned(sdk::Transaction signedTx, std::vector<std::string> inputAddresses,
-                                                   ActivityEntry record,
-                                                   std::optional<int64_t> runStartedAt = std::nullopt);
-  // Asks the node about every lost submission (one pass at a time) and
-  // settles them. Run by the status poll.
-  boost::asio::awaitable<void> resolveLostSubmissions();
-  // Ends the guard of one submission: out of lostSubmissions and the stored
-  // record, its activity record confirmed (accepted) or dropped.
-  void settleSubmission(const LostSubmission& submission, bool accepted);
-  // Adds the stored lost submissions of `accountId` to lostSubmissions; on
-  // adopting an account.
-  void restoreLostSubmissions(const std::string& accountId);
-  // A consolidation transaction the node accounted for after its answer was
-  // lost: handed to the running run (lateOutcomes_), or counted in the run
-  // record when the run already ended.
-  void countLateOutcome(const LostSubmission& lost, bool accepted);
-  // Keeps asking, at most `limit`, about the lost consolidation transaction
-  // `id` of the running run: whether the node has it; none when still
-  // unknown.
-  boost::asio::awaitable<std::optional<bool>> awaitLateOutcome(std::string id, std::chrono::milliseconds limit);
-  static constexpr std::chrono::milliseconds kLateOutcomeCheckInterval{1000};
-  std::map<std::string, bool> lateOutcomes_;  // id → accepted, for the running run
-  bool resolvingLostSubmissions_ = false;
 
   // --- inference (facade/wallet_engine_inference*.cc) ---
-  // Signs a request (stage "sign") and submits it with submitSigned,
+  // Signs a request (stage "sign") and submits it with submissions_.submit,
   // recorded as outgoing activity of `amountTavi`.
   boost::asio::awaitable<std::string> signAndSubmitRequest(sdk::Transaction tx, const SigningKeyMap& keys,
                                                            Tavi amountTavi);

@@ -86,14 +86,14 @@ class EngineConsolidateSteps : public ConsolidateSteps {
     std::optional<std::string> txid;
     std::exception_ptr failure;
     try {
-      txid = co_await engine_.submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record),
+      txid = co_await engine_.submissions_.submit(std::move(signedTx), std::move(inputAddresses), std::move(record),
                                            runStartedAt_);
     } catch (...) {
       failure = std::current_exception();
     }
     if (!txid) {
       if (!isOutcomeUnknown(failure)) std::rethrow_exception(failure);
-      std::optional<bool> accepted = co_await engine_.awaitLateOutcome(id, kLateOutcomeLimit);
+      std::optional<bool> accepted = co_await engine_.submissions_.awaitLateOutcome(id, kLateOutcomeLimit);
       if (!accepted) std::rethrow_exception(failure);
       if (!*accepted) throw EngineError(kLostChunkNotSent.kind, stageMessage("submit", kLostChunkNotSent.text));
       txid = id;
@@ -146,7 +146,7 @@ boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidate(Conso
   EngineConsolidateSteps steps(*this, std::move(plan.keys), plan.changeAddress, state_.receiveAddress,
                                fresh.startedAt);
   state_.consolidateRun = std::move(fresh);
-  lateOutcomes_.clear();
+  submissions_.clearLateOutcomes();
   emit();
 
   std::exception_ptr failure;

@@ -33,7 +33,7 @@ void WalletEngine::adoptAccount(const sdk::AccountDescriptor& descriptor) {
   state_.pubGen = generator == state_.pubGens.end() ? nullptr : generator->second;
   initReceiveList();
   writeActiveWalletId(store_, descriptor.accountId);
-  restoreLostSubmissions(descriptor.accountId);
+  submissions_.restore(descriptor.accountId);
 }
 
 void WalletEngine::derivePubGens(const std::string& password) {

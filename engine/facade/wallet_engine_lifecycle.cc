@@ -9,6 +9,7 @@
 #include "engine/facade/engine_activity_context.h"
 #include "engine/facade/engine_services_context.h"
 #include "engine/facade/engine_status_poll_steps.h"
+#include "engine/facade/engine_submissions_context.h"
 #include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
@@ -40,7 +41,9 @@ WalletEngine::WalletEngine(boost::asio::any_io_executor executor, KeyValueStore&
       statusPoll_(executor_, *statusPollSteps_, kStatusPollInterval, kStatusPollTimeout),
       activityContext_(std::make_unique<EngineActivityContext>(*this)),
       activity_(executor_, store_, services_, *activityContext_, config_.sendRecheckInterval,
-                config_.sendWatchWindow) {}
+                config_.sendWatchWindow),
+      submissionsContext_(std::make_unique<EngineSubmissionsContext>(*this)),
+      submissions_(store_, activity_.log(), reconnector_, deps_.sleep, config_.submitTimeout, *submissionsContext_) {}
 
 WalletEngine::~WalletEngine() = default;  // the session's secrets wipe themselves
 

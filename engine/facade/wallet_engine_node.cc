@@ -160,8 +160,8 @@ asio::awaitable<void> EngineStatusPollSteps::nodeAnswered(sdk::GetServerInfoResp
   state.hasUtxoIndex = info.hasUtxoIndex;
   state.conn = ConnectionState::Connected;
   engine_.emit();
-  if (!state.lostSubmissions.empty()) {
-    asio::co_spawn(engine_.executor_, engine_.resolveLostSubmissions(), asio::detached);
+  if (!engine_.submissions_.lost().empty()) {
+    asio::co_spawn(engine_.executor_, engine_.submissions_.resolve(), asio::detached);
   }
   asio::co_spawn(engine_.executor_, engine_.activity_.recheckRecentSends(), asio::detached);
   co_await engine_.refreshBalanceFromUtxos();

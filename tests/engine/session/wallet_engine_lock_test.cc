@@ -109,12 +109,17 @@ TEST_F(OpenEngineTest, LockResetsTheListedFieldsAndKeepsTheOthers) {
 
 TEST_F(OpenEngineTest, LockEndsTheWholeSession) {
   EngineState& s = EngineTestPeer::state(*f.engine);
-  s.lostSubmissions["ab12"] = LostSubmission{"ab12", {}, {}};
+  const sdk::Transaction lostTx;
+  LostSubmissionRecord(*f.store, [](const std::string&) {})
+      .add(LostSubmission{sdk::transactionIdHex(lostTx), lostTx, {}, "acc-1"});
+  f.engine->submissions().restore("acc-1");
   s.pubGens["acc-1"] = nullptr;
   ASSERT_FALSE(s.session() == WalletSession{});
+  ASSERT_FALSE(f.engine->submissions().lost().empty());
   runToEnd(f.io, f.engine->lock());
   // Whatever belongs to the open wallet, listed or added later, is gone.
   EXPECT_TRUE(f.engine->state().session() == WalletSession{});
+  EXPECT_TRUE(f.engine->submissions().lost().empty());
 }
 
 TEST(WalletSession, EndingItWipesItsSecretsWhereTheyLie) {

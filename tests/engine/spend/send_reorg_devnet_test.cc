@@ -130,7 +130,7 @@ TEST_P(SendLostThroughReorg, TheWalletEndsWhereTheNodeDid) {
     } catch (const EngineError& unknown) {
       EXPECT_EQ(unknown.kind(), ErrorKind::OutcomeUnknown) << unknown.what();
     }
-    EXPECT_TRUE(wallet.pump([&] { return wallet.state().lostSubmissions.empty(); }, 60s));
+    EXPECT_TRUE(wallet.pump([&] { return wallet.engine().submissions().lost().empty(); }, 60s));
   } else {
     EXPECT_EQ(sent.get(), std::vector<std::string>{id});
   }
@@ -149,7 +149,7 @@ TEST_P(SendLostThroughReorg, TheWalletEndsWhereTheNodeDid) {
   ASSERT_EQ(activity.size(), 1u);
   EXPECT_EQ(activity[0].id, id);
   EXPECT_FALSE(activity[0].unconfirmed);
-  EXPECT_TRUE(wallet.state().lostSubmissions.empty());
+  EXPECT_TRUE(wallet.engine().submissions().lost().empty());
 
   // A new send spends what the node holds now, and no coin is in two entries.
   ASSERT_EQ(wallet.run(wallet.engine().send(destination, kTvo / 4)).size(), 1u);
