@@ -12,6 +12,7 @@
 
 #include "engine/node/node_settings.h"
 #include "engine/session/wallet_session.h"
+#include "engine/spend/consolidate_run.h"
 #include "sdk/types.h"
 #include "sdk/wallet.h"
 
@@ -23,24 +24,6 @@ using sdk::Tavi;
 // Connection to the node: "disconnected", "connecting", "connected".
 enum class ConnectionState { Disconnected, Connecting, Connected };
 const char* toString(ConnectionState state);
-
-// The current or last consolidation run (consolidate_run.h drives it).
-struct ConsolidateRun {
-  bool running = false;        // from the start until it ends in any way
-  bool stopRequested = false;  // set by stopConsolidate (and lock)
-  int round = 0;               // current round, from 1
-  int roundsEstimate = 1;      // estimateRounds of the current round's coins
-  uint64_t startCount = 0;     // mature coins counted in round 1
-  uint64_t remaining = 0;      // coins on the address as last counted
-  uint64_t txsSubmitted = 0;   // accepted by the node in this run
-  uint64_t txsFailed = 0;      // submissions that failed in this run
-  std::vector<std::string> txids;  // accepted ids, round by round, in order of acceptance
-  Tavi feePaidTavi = 0;        // TAVRO_MIN_FEE per accepted transaction
-  int64_t startedAt = 0;       // ms since the epoch
-  std::optional<std::string> lastError;  // the last failure or note
-  // "building", "submitting", "waiting", "done", "stopped" or "failed".
-  std::string phase = "building";
-};
 
 // Coin statistics of the active address (immature coins included).
 struct UtxoStats {
@@ -85,7 +68,6 @@ struct EngineState : WalletSession {
 
   bool txInFlight = false;
   std::optional<ConsolidateRun> consolidateRun;
-  std::optional<std::string> holderRewardAddress;
 
   // The open wallet's part of the state.
   WalletSession& session() { return *this; }

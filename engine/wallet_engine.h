@@ -5,9 +5,9 @@
 //
 // Threading: every member is used on the engine thread (the executor given
 // at construction) only. Operations are coroutines that interleave only where
-// they co_await; there are no locks. The operations of each topic live in
-// the topic's folder (keys/, node/, spend/, ...) beside the pure rules they
-// use; this class is the facade the channel calls.
+// they co_await; there are no locks. This class is the facade the channel
+// calls; its operations live in facade/, over the topics' libraries in the
+// topic folders (keys/, node/, spend/, ...), none of which includes it.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -24,10 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/activity/activity_log.h"
+#include "engine/activity/activity_topic.h"
 #include "engine/activity/block_times.h"
 #include "engine/activity/activity_records.h"
-#include "engine/activity/overview_refresh.h"
 #include "engine/ai/chain_reads.h"
 #include "engine/ai/inference_operations.h"
 #include "engine/coins/account_balances.h"
@@ -39,15 +38,10 @@
 #include "engine/node/settings_save.h"
 #include "engine/node/status_poll.h"
 #include "engine/registry/wallet_records.h"
-#include "engine/services/http_client.h"
-#include "engine/services/market_feed.h"
-#include "engine/services/market_watches.h"
-#include "engine/services/web_services.h"
-#include "engine/services/web_services_client.h"
+#include "engine/services/services_topic.h"
 #include "engine/spend/consolidate_run.h"
 #include "engine/spend/consolidation_plan.h"
-#include "engine/spend/lost_submission_record.h"
-#include "engine/spend/node_submitter.h"
+#include "engine/spend/submissions.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/store/key_value_store.h"
 #include "engine/support/change_listeners.h"
@@ -118,7 +112,7 @@ class WalletEngine {
   WalletEngine(const WalletEngine&) = delete;
   WalletEngine& operator=(const WalletEngine&) = delete;
 
-  // --- start-up and change events (wallet_engine_lifecycle.cc) ---
+  // --- start-up and change events (facade/wallet_engine_lifecycle.cc) ---
 
   // Loads the SDK once. Concurrent callers share one load; after a failure
   // the next call starts a new one. Finishes at once when already loaded.
@@ -151,18 +145,18 @@ class WalletEngine {
   KeyValueStore& store() { return store_; }
   const boost::asio::any_io_executor& executor() const { return executor_; }
 
-  // --- the SDK wallet object (node/wallet_engine_wallet.cc) ---
+  // --- the SDK wallet object (facade/wallet_engine_wallet.cc) ---
 
   // Makes sure an SDK wallet exists for nodeSettings; throws the "not
   // initialised" error before init() has finished.
   void ensureWallet();
 
-  // --- locking (session/wallet_engine_lock.cc) ---
+  // --- locking (facade/wallet_engine_lock.cc) ---
 
   // Closes the active wallet and clears every secret; never fails.
   boost::asio::awaitable<void> lock();
 
-  // --- node (node/wallet_engine_node.cc) ---
+  // --- node (facade/wallet_engine_node.cc) ---
 
   static constexpr std::chrono::milliseconds kStatusPollInterval{5000};
   // A node that does not answer a poll tick within this time counts as not
@@ -190,7 +184,7 @@ class WalletEngine {
   // account's addresses, each call bounded by 6 s. Never fails.
   boost::asio::awaitable<DiagnosticsReport> diagnose();
 
-  // --- registry (registry/) ---
+  // --- registry (facade/wallet_engine_registry*.cc) ---
   // The wallet file and its wallets, the stored records (wallet_records.h)
   // and the encrypted recovery-phrase copies. Passwords are taken by value,
   // wiped when the operation ends, and never appear in a message.
@@ -254,7 +248,7 @@ class WalletEngine {
   // opens it. Refuses with kWalletFileExists when a wallet file exists.
   boost::asio::awaitable<void> restoreFromFile(std::string password, std::string text);
 
-  // --- coins and balances (coins/wallet_engine_coins.cc) ---
+  // --- coins and balances (facade/wallet_engine_coins.cc) ---
 
   static constexpr std::chrono::milliseconds UTXO_FETCH_TIMEOUT_MS{90000};
   static constexpr std::chrono::milliseconds kBalanceFallbackDelay{4000};
@@ -292,34 +286,22 @@ class WalletEngine {
   // zeros without a wallet or address. Throws the utxo-fetch time-out.
   boost::asio::awaitable<UtxoStats> utxoStats();
 
-  // --- activity (activity/wallet_engine_activity.cc) ---
+  // --- activity (activity/activity_topic.h) ---
 
-  // The stored outgoing list (activity_log.h), newest first.
-  std::vector<ActivityEntry> readLocalActivity() const { return activity_.read(); }
-  // Records a submitted transaction; never fails.
-  void recordLocalActivity(const ActivityEntry& entry) { activity_.record(entry); }
+  // The activity topic, for what the channel does not call by name.
+  ActivityTopic& activity() { return activity_; }
+  const ActivityTopic& activity() const { return activity_; }
+  std::vector<ActivityEntry> readLocalActivity() const { return activity_.readLocalActivity(); }
   // Forgets the activity and the older receive-list records; never fails.
-  void clearLocalActivity() { activity_.clear(); }
-  // The newest `limit` entries of the active receive address (all
-  // addresses when none); empty without a wallet or open account.
-  boost::asio::awaitable<std::vector<ActivityEntry>> history(size_t limit = 50);
-  // Incoming transfers of the active receive address from the explorer,
-  // highest DAA score first; empty without a wallet or address. Throws
-  // kExplorerUnreachable when the explorer gives no usable answer.
-  boost::asio::awaitable<std::vector<ReceivedEntry>> receivedEntries(size_t limit = 100);
-
-  // --- the overview's lists (activity/wallet_engine_overview.cc) ---
-
-  static constexpr std::chrono::milliseconds kOverviewRefreshInterval{15000};
-  static constexpr std::chrono::milliseconds kOverviewBusyDelay{250};
-  // A screen shows the overview: its sent and received lists are refreshed
-  // now, every 15 s, when the wallet or its receive address changes (afresh)
-  // and when the balance changes (silently), until unwatchOverview().
-  void watchOverview();
-  void unwatchOverview();
-  // The overview's "Refresh": a visible refresh now, while watched.
-  void refreshOverview() { overview_.refresh(true); }
-  const OverviewLists& overviewLists() const { return overview_.lists(); }
+  void clearLocalActivity() { activity_.log().clear(); }
+  boost::asio::awaitable<std::vector<ActivityEntry>> history(size_t limit = 50) { return activity_.history(limit); }
+  boost::asio::awaitable<std::vector<ReceivedEntry>> receivedEntries(size_t limit = 100) {
+    return activity_.receivedEntries(limit);
+  }
+  void watchOverview() { activity_.watchOverview(); }
+  void unwatchOverview() { activity_.unwatchOverview(); }
+  void refreshOverview() { activity_.refreshOverview(); }
+  const OverviewLists& overviewLists() const { return activity_.overviewLists(); }
 
   // The block and block time of each of `txids` (at most kMaxTimesPerCall),
   // in their order: the explorer names the block, the node gives its time,
@@ -327,7 +309,7 @@ class WalletEngine {
   // read has no block. Empty without a wallet.
   boost::asio::awaitable<std::vector<TransactionTime>> transactionTimes(std::vector<std::string> txids);
 
-  // --- keys and receive addresses (keys/) ---
+  // --- keys and receive addresses (facade/wallet_engine_keys*.cc) ---
 
   static constexpr size_t MAX_RECEIVE_ADDRESSES = 3;
   static constexpr uint32_t MANUAL_SCAN_DEPTH = 20;  // key indices derived at least, per chain
@@ -382,7 +364,7 @@ class WalletEngine {
   // Whether receive key 0 of the stored phrase gives receiveAddress.
   DerivationCheck verifyDerivation(const std::string& secret);
 
-  // --- sending (spend/wallet_engine_send.cc) ---
+  // --- sending (facade/wallet_engine_send.cc) ---
 
   // The fee and total of paying `amount` to `destination` from the first
   // MAX_TX_INPUTS spendable coins (payment_transaction.h). Fails with
@@ -405,7 +387,7 @@ class WalletEngine {
   // Where change goes: receiveAddress, else the first account address.
   std::optional<std::string> changeAddress() const;
 
-  // --- consolidation (spend/wallet_engine_consolidate.cc) ---
+  // --- consolidation (facade/wallet_engine_consolidate.cc) ---
 
   // Merges the active address's mature coins in rounds (consolidate_run.h)
   // under txInFlight, with consolidateRun showing the progress; returns the
@@ -422,37 +404,33 @@ class WalletEngine {
   void clearConsolidateRun();
   bool isConsolidating() const { return state_.consolidateRun && state_.consolidateRun->running; }
 
-  // --- web services (services/wallet_engine_services.cc) ---
+  // --- submissions (spend/submissions.h) ---
 
-  // Origin of the maker's web services on the current network.
-  std::string webOrigin() const;
-  // GET of webOrigin() + `path` raced against 10,000 ms labelled `label`:
-  // the JSON body when the status is 2xx and it is an object without an
-  // "error" member (or an array); otherwise none. Never fails.
-  boost::asio::awaitable<std::optional<nlohmann::json>> explorerGet(std::string path, std::string label);
-  // Model id (lower case) -> miner count; none on devnet (no request is
-  // made) or on any failure.
-  boost::asio::awaitable<std::optional<std::map<std::string, int64_t>>> fetchCapabilities();
-  // None on devnet (no request) or without a usable answer.
-  boost::asio::awaitable<std::optional<AiAvailability>> fetchAiAvailability();
-  // None without an SDK wallet, when not connected, or without an answer.
-  boost::asio::awaitable<std::optional<HolderReward>> holderRewardFor(std::string address);
-  // The holder reward of the first of the wallet's addresses that produces
-  // (holderRewardAddress first); else the first answer. The first address
-  // that gives no answer ends the search. Never fails.
-  boost::asio::awaitable<std::optional<HolderReward>> holderReward();
-  // None without an SDK wallet, when not connected, or without an answer.
-  boost::asio::awaitable<std::optional<ServiceStanding>> serviceStandingFor(std::string address);
-  // The process's market feed (started by its first watch).
-  MarketFeed& marketFeed() { return market_.feed(); }
-  // The feed's ticker; none before the first usable fetch.
-  std::optional<MarketTicker> marketTicker() const { return market_.ticker(); }
-  // A watch that only emits on every ticker change (the ticker reaches the
-  // screens in the state); the id ends it.
-  uint64_t watchMarketTicker() { return market_.watch(); }
-  void unwatchMarketTicker(uint64_t id) { market_.unwatch(id); }
+  // The submit step and the guard of submissions whose answer was lost.
+  Submissions& submissions() { return submissions_; }
+  const Submissions& submissions() const { return submissions_; }
 
-  // --- inference (ai/) ---
+  // --- web services (services/services_topic.h) ---
+
+  // The web-services topic, for what the channel does not call by name.
+  ServicesTopic& services() { return services_; }
+  const ServicesTopic& services() const { return services_; }
+  std::string webOrigin() const { return services_.webOrigin(); }
+  boost::asio::awaitable<std::optional<std::map<std::string, int64_t>>> fetchCapabilities() {
+    return services_.fetchCapabilities();
+  }
+  boost::asio::awaitable<std::optional<AiAvailability>> fetchAiAvailability() {
+    return services_.fetchAiAvailability();
+  }
+  boost::asio::awaitable<std::optional<HolderReward>> holderReward() { return services_.holderReward(); }
+  boost::asio::awaitable<std::optional<ServiceStanding>> serviceStandingFor(std::string address) {
+    return services_.serviceStandingFor(std::move(address));
+  }
+  std::optional<MarketTicker> marketTicker() const { return services_.marketTicker(); }
+  uint64_t watchMarketTicker() { return services_.watchMarketTicker(); }
+  void unwatchMarketTicker(uint64_t id) { services_.unwatchMarketTicker(id); }
+
+  // --- inference (facade/wallet_engine_inference*.cc) ---
 
   static constexpr size_t kDefaultPollPages = 4;
 
@@ -520,9 +498,6 @@ class WalletEngine {
   // addresses, public generator and receive list; stores it as the active
   // wallet. Does not emit (the callers do).
   void adoptAccount(const sdk::AccountDescriptor& descriptor);
-  // Receive address, change address, then `addresses`; each once, empty
-  // texts skipped.
-  static std::vector<std::string> collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor);
   // Rebuilds pubGens from the stored phrases of the visible wallets; a
   // wallet whose phrase fails to decrypt or derive is skipped silently.
   void derivePubGens(const std::string& password);
@@ -543,7 +518,9 @@ class WalletEngine {
   boost::asio::awaitable<std::vector<CoinRecord>> fetchUtxos(std::vector<std::string> addresses);
   // consolidation: waits until the new coins are old enough (or a stop).
   boost::asio::awaitable<void> waitForMaturity();
+  friend class EngineActivityContext;
   friend class EngineConsolidateSteps;
+  friend class EngineSubmissionsContext;
   friend class EngineStatusPollSteps;
   friend class TxInFlightGuard;
 
@@ -558,31 +535,25 @@ class WalletEngine {
   ChangeListeners listeners_;
 
   // --- collaborators: the topics' parts with state or waits of their own ---
-  ActivityLog activity_{store_};
-  WebServicesClient web_{deps_.httpGet, [this] { return webOrigin(); }};
-  MarketWatches market_;
+  std::unique_ptr<ServicesContext> servicesContext_;  // the engine as services_ sees it
+  ServicesTopic services_;
   std::unique_ptr<StatusPollSteps> statusPollSteps_;  // the engine as statusPoll_ sees it
   NodeStatusPoll statusPoll_;
-  std::unique_ptr<OverviewRefreshSteps> overviewSteps_;  // the engine as overview_ sees it
-  OverviewRefresh overview_;
-  // While watched: removes the change listener that follows the wallet and
-  // balance for overview_, and the keys it last saw.
-  std::function<void()> overviewWatch_;
-  std::string overviewWalletKey_;
-  std::string overviewBalanceKey_;
+  std::unique_ptr<ActivityContext> activityContext_;  // the engine as activity_ sees it
+  ActivityTopic activity_;
   Reconnector reconnector_;  // shared by the poll and the lookups of lost submissions
-  NodeSubmitter submitter_{reconnector_, deps_.sleep};
-  LostSubmissionRecord lostRecord_{store_, [this](const std::string& line) { log(LogLevel::Warning, line); }};
+  std::unique_ptr<SubmissionsContext> submissionsContext_;  // the engine as submissions_ sees it
+  Submissions submissions_;
   OneShotTimer scanDoneTimer_{executor_};
   OneShotTimer balanceFallbackTimer_{executor_};
 
   uint64_t nodeSession_ = 0;  // bumped by connectActivateScan and endNodeSession
 
-  // --- the spend pipeline (spend/wallet_engine_spend.cc) ---
+  // --- the spend pipeline (facade/wallet_engine_spend.cc) ---
   // Every operation that pays (send, consolidate, submitInference,
   // submitSealedInference) runs: requireSpendReady, its own argument
   // checks, requireNoSpendRunning, a TxInFlightGuard, prepareSpend, its own
-  // transaction, submitSigned.
+  // transaction, submissions_.submit.
 
   // What a spend has once its keys, coins and change address are known.
   struct SpendPlan {
@@ -611,66 +582,14 @@ class WalletEngine {
   // coins message, kNoChangeAddress (kNoChangeOrReceiveAddress without
   // coins).
   boost::asio::awaitable<SpendPlan> prepareSpend(bool withCoins, CoinFilter filter = {});
-  // Submits a signed transaction within config().submitTimeout. The id is
-  // computed first and `record` stored under it as unconfirmed, and the
-  // signed transaction in the stored guard (lost_submission_record.h);
-  // then: accepted → confirmed, id returned (the node's when it names one);
-  // refused → record dropped, "[submit] {reason}" (node_refused); answer
-  // lost (drop, time-out, garbled frame) → the node is asked again
-  // (NodeSubmitter::lookUp) and the outcome is one of those two, or, when the
-  // node cannot be reached, the record stays unconfirmed, new spends are
-  // refused (also after a lock or a restart: the guard stays stored), the
-  // status poll keeps asking, and this fails with kind outcome_unknown.
-  // `inputAddresses` are the addresses of the spent coins; `runStartedAt`
-  // names the consolidation run the transaction belongs to.
-  boost::asio::awaitable<std::string> submitSigned(sdk::Transaction signedTx, std::vector<std::string> inputAddresses,
-                                                   ActivityEntry record,
-                                                   std::optional<int64_t> runStartedAt = std::nullopt);
-  // Asks the node about every lost submission (one pass at a time) and
-  // settles them. Run by the status poll.
-  boost::asio::awaitable<void> resolveLostSubmissions();
-  // Ends the guard of one submission: out of lostSubmissions and the stored
-  // record, its activity record confirmed (accepted) or dropped.
-  void settleSubmission(const LostSubmission& submission, bool accepted);
-  // Adds the stored lost submissions of `accountId` to lostSubmissions; on
-  // adopting an account.
-  void restoreLostSubmissions(const std::string& accountId);
-  // A consolidation transaction the node accounted for after its answer was
-  // lost: handed to the running run (lateOutcomes_), or counted in the run
-  // record when the run already ended.
-  void countLateOutcome(const LostSubmission& lost, bool accepted);
-  // Keeps asking, at most `limit`, about the lost consolidation transaction
-  // `id` of the running run: whether the node has it; none when still
-  // unknown.
-  boost::asio::awaitable<std::optional<bool>> awaitLateOutcome(std::string id, std::chrono::milliseconds limit);
-  static constexpr std::chrono::milliseconds kLateOutcomeCheckInterval{1000};
-  std::map<std::string, bool> lateOutcomes_;  // id → accepted, for the running run
-  bool resolvingLostSubmissions_ = false;
 
-  // --- standing of recent sends (activity/wallet_engine_send_standing.cc) ---
-  // Checks the sends of the last config().sendWatchWindow (kSendsRecheckedAtOnce
-  // a pass, in turn) against the wallet's coins on the node, then the
-  // explorer (send_standing.h): one that lost to a conflicting spend on two
-  // checks in a row is marked not confirmed, one the explorer lists again
-  // is cleared. One pass at a time, at most once per
-  // config().sendRecheckInterval; never fails. Run by the status poll.
-  boost::asio::awaitable<void> recheckRecentSends();
-  static constexpr size_t kSendsRecheckedAtOnce = 12;
-  // recheckRecentSends: whether a pass runs, when the last began, the last
-  // send it checked (the next pass goes on from there), and the sends one
-  // check found lost (a second check in a row marks them).
-  bool recheckingSends_ = false;
-  std::optional<std::chrono::steady_clock::time_point> lastSendRecheck_;
-  std::optional<std::string> lastRechecked_;
-  std::set<std::string> lostOnce_;
-
-  // --- inference (ai/) ---
-  // Signs a request (stage "sign") and submits it with submitSigned,
+  // --- inference (facade/wallet_engine_inference*.cc) ---
+  // Signs a request (stage "sign") and submits it with submissions_.submit,
   // recorded as outgoing activity of `amountTavi`.
   boost::asio::awaitable<std::string> signAndSubmitRequest(sdk::Transaction tx, const SigningKeyMap& keys,
                                                            Tavi amountTavi);
 
-  // --- node (node/wallet_engine_node_reports.cc) ---
+  // --- node (facade/wallet_engine_node_reports.cc) ---
   void fillDiagnosticsFromState(DiagnosticsReport& report) const;
   // When `info` names another network than the configured one: records the
   // refusal (nodeRefusal), drops the connection, emits and answers true.
@@ -678,7 +597,7 @@ class WalletEngine {
   // Expires with the engine: coroutine completions check it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
-  // --- registry (registry/) ---
+  // --- registry (facade/wallet_engine_registry*.cc) ---
   // Stores the phrase encrypted with `password` under `prvKeyDataId`; a
   // failed write is ignored (the wallet then has no stored phrase). Throws
   // kPhraseCopiesUnreadable, writing nothing, when the stored copies cannot

@@ -64,6 +64,17 @@ bool appendMissing(std::vector<std::string>& list, const std::string& text) {
   return true;
 }
 
+std::vector<std::string> collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor) {
+  std::vector<std::string> addresses;
+  auto add = [&](const std::string& address) {
+    if (!address.empty()) appendMissing(addresses, address);
+  };
+  add(descriptor.receiveAddress);
+  add(descriptor.changeAddress);
+  for (const std::string& address : descriptor.addresses) add(address);
+  return addresses;
+}
+
 StoredReceiveList loadReceiveList(KeyValueStore& store, const std::string& accountId,
                                   const std::optional<std::string>& fallback, size_t cap,
                                   const OwnAddressTest& isOwn) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/store/key_value_store.h"
+#include "sdk/wallet.h"
 
 namespace tavro::engine {
 
@@ -40,6 +41,10 @@ bool containsText(const std::vector<std::string>& list, std::string_view text);
 
 // Appends `text` unless the list holds it; returns whether it did.
 bool appendMissing(std::vector<std::string>& list, const std::string& text);
+
+// The addresses an account descriptor names: its receive address, its
+// change address, then `addresses`; each once, empty texts skipped.
+std::vector<std::string> collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor);
 
 // An account's stored receive addresses and its chosen one.
 struct StoredReceiveList {

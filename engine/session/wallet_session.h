@@ -47,17 +47,6 @@ struct ChatKey {
   bool operator==(const ChatKey&) const = default;
 };
 
-// A submission whose answer was lost and which the node has not yet been
-// able to account for.
-struct LostSubmission {
-  std::string id;
-  sdk::Transaction signedTx;
-  std::vector<std::string> inputAddresses;  // where the spent coins were
-  std::string accountId;                    // whose spend it is
-  std::optional<int64_t> runStartedAt;      // the consolidation run it belongs to
-  bool operator==(const LostSubmission&) const = default;
-};
-
 struct CapsCacheEntry {
   std::vector<std::string> pubkeys;
   std::chrono::steady_clock::time_point ts;
@@ -95,7 +84,6 @@ struct WalletSession {
   // listed them (the event's total is the whole account's).
   std::map<std::string, Balance> reportedBalances;
 
-  std::map<std::string, LostSubmission> lostSubmissions;  // by id
   std::optional<ChatKey> chatKeyCache;
   std::set<std::string> aiSpentOutpoints;
   std::map<std::string, CapsCacheEntry> capsCache;

@@ -24,9 +24,29 @@
 #include <vector>
 
 #include "engine/coins/coin_record.h"
-#include "engine/engine_state.h"
+#include "sdk/types.h"
 
 namespace tavro::engine {
+
+using sdk::Tavi;
+
+// The current or last consolidation run (ConsolidateRunner drives it).
+struct ConsolidateRun {
+  bool running = false;        // from the start until it ends in any way
+  bool stopRequested = false;  // set by stopConsolidate (and lock)
+  int round = 0;               // current round, from 1
+  int roundsEstimate = 1;      // estimateRounds of the current round's coins
+  uint64_t startCount = 0;     // mature coins counted in round 1
+  uint64_t remaining = 0;      // coins on the address as last counted
+  uint64_t txsSubmitted = 0;   // accepted by the node in this run
+  uint64_t txsFailed = 0;      // submissions that failed in this run
+  std::vector<std::string> txids;  // accepted ids, round by round, in order of acceptance
+  Tavi feePaidTavi = 0;        // TAVRO_MIN_FEE per accepted transaction
+  int64_t startedAt = 0;       // ms since the epoch
+  std::optional<std::string> lastError;  // the last failure or note
+  // "building", "submitting", "waiting", "done", "stopped" or "failed".
+  std::string phase = "building";
+};
 
 // Longest wait for a round's spent coins to disappear.
 inline constexpr std::chrono::milliseconds kRoundWaitTimeout{600000};

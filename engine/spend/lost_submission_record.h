@@ -12,13 +12,27 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "engine/session/wallet_session.h"
 #include "engine/store/key_value_store.h"
+#include "sdk/transaction.h"
 
 namespace tavro::engine {
+
+// A submission whose answer was lost and which the node has not yet been
+// able to account for.
+struct LostSubmission {
+  std::string id;
+  sdk::Transaction signedTx;
+  std::vector<std::string> inputAddresses;  // where the spent coins were
+  std::string accountId;                    // whose spend it is
+  std::optional<int64_t> runStartedAt;      // the consolidation run it belongs to
+  bool operator==(const LostSubmission&) const = default;
+};
 
 inline constexpr char kLostSubmissionsKey[] = "tavro.wallet.lostsubmissions.v1";
 

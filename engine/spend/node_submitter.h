@@ -14,7 +14,7 @@
 
 #include "engine/coins/coin_record.h"
 #include "engine/node/reconnector.h"
-#include "engine/session/wallet_session.h"
+#include "engine/spend/lost_submission_record.h"
 #include "sdk/wallet.h"
 
 namespace tavro::engine {

@@ -22,12 +22,6 @@ class EngineTestPeer {
   static boost::asio::awaitable<void> connectActivateScan(WalletEngine& engine, std::string accountId) {
     return engine.connectActivateScan(std::move(accountId));
   }
-  static boost::asio::awaitable<void> recheckRecentSends(WalletEngine& engine) {
-    return engine.recheckRecentSends();
-  }
-  static std::vector<std::string> collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor) {
-    return WalletEngine::collectDescriptorAddresses(descriptor);
-  }
 };
 
 }  // namespace tavro::engine

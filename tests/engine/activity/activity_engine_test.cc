@@ -30,7 +30,7 @@ TEST(ActivityEngine, ParallelRecordsAreNeverLost) {
         f.io,
         [](WalletEngine& engine, int i) -> asio::awaitable<void> {
           for (int turn = 0; turn < i % 3; ++turn) co_await asio::post(asio::use_awaitable);
-          engine.recordLocalActivity(ActivityEntry{"tx" + std::to_string(i), "consolidate", "other", 10, i, kAddress});
+          engine.activity().log().record(ActivityEntry{"tx" + std::to_string(i), "consolidate", "other", 10, i, kAddress});
         }(*f.engine, i),
         [&finished](std::exception_ptr) { ++finished; });
   }
@@ -46,11 +46,11 @@ TEST(ActivityEngine, StoreFaultsNeverFailAndDamageIsReplaced) {
   Fixture f;
   f.store->set(kActivityKey, "{not json");
   EXPECT_TRUE(f.engine->readLocalActivity().empty());
-  f.engine->recordLocalActivity(sent("a", 1));
+  f.engine->activity().log().record(sent("a", 1));
   ASSERT_EQ(f.engine->readLocalActivity().size(), 1u);
 
   f.store->setWriteFailureHook([](std::string_view) { return true; });
-  EXPECT_NO_THROW(f.engine->recordLocalActivity(sent("b", 2)));
+  EXPECT_NO_THROW(f.engine->activity().log().record(sent("b", 2)));
   EXPECT_NO_THROW(f.engine->clearLocalActivity());
   f.store->setWriteFailureHook(nullptr);
   EXPECT_EQ(f.engine->readLocalActivity().size(), 1u);
@@ -58,7 +58,7 @@ TEST(ActivityEngine, StoreFaultsNeverFailAndDamageIsReplaced) {
 
 TEST(ActivityEngine, ClearForgetsActivityAndOlderRecords) {
   Fixture f;
-  f.engine->recordLocalActivity(sent("a", 1));
+  f.engine->activity().log().record(sent("a", 1));
   for (const char* key : {"tavro.wallet.received.v1", "tavro.wallet.receivelist.v1", "tavro.wallet.receiveactive.v1",
                           "tavro.wallet.receivelist.v2"}) {
     f.store->set(key, "[]");
@@ -73,8 +73,8 @@ TEST(ActivityEngine, ClearForgetsActivityAndOlderRecords) {
 
 TEST(ActivityEngine, HistoryFollowsTheActiveReceiveAddress) {
   Fixture f;
-  f.engine->recordLocalActivity(sent("mine", 10));
-  f.engine->recordLocalActivity(sent("other", 20, std::string(Fixture::kOtherAddress)));
+  f.engine->activity().log().record(sent("mine", 10));
+  f.engine->activity().log().record(sent("other", 20, std::string(Fixture::kOtherAddress)));
   EXPECT_TRUE(f.run(f.engine->history()).empty());  // no wallet open
 
   f.openAccount();
@@ -116,7 +116,7 @@ TEST(ActivityEngine, AWatchedOverviewFollowsTheAddressAndTheBalance) {
     co_return HttpResponse{200, R"({"transactions":[
       {"tx_id":"in1","amount_tavi":5,"is_spend":false,"daa_score":7,"is_coinbase":true}]})"};
   };
-  f.engine->recordLocalActivity(sent("mine", 10));
+  f.engine->activity().log().record(sent("mine", 10));
   f.openAccount();
   const OverviewLists& lists = f.engine->overviewLists();
   auto settleUntilLoaded = [&] {

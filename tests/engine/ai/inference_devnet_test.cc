@@ -41,7 +41,7 @@ InferenceAnswerLink awaitPublicAnswer(DevnetWallet& wallet, const InferenceSubmi
 json awaitSealedResponses(DevnetWallet& wallet, const std::string& txId) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {
-    std::optional<json> record = wallet.run(wallet.engine().explorerGet("/api/v1/inference/" + txId, "inference"));
+    std::optional<json> record = wallet.run(wallet.engine().services().explorerGet("/api/v1/inference/" + txId, "inference"));
     if (record && record->contains("sealed_responses") && !(*record)["sealed_responses"].empty()) {
       return (*record)["sealed_responses"];
     }
@@ -269,7 +269,7 @@ TEST_P(SealedRequestThroughReorg, IsAnsweredOrMarkedNotConfirmed) {
   for (int block = 0; block < 8 && !answered; ++block) {
     wallet.mine(1);
     wallet.pump([] { return false; }, 1s);
-    std::optional<json> record = wallet.run(wallet.engine().explorerGet("/api/v1/inference/" + sent.txId, "inference"));
+    std::optional<json> record = wallet.run(wallet.engine().services().explorerGet("/api/v1/inference/" + sent.txId, "inference"));
     if (record && record->contains("sealed_responses") && !(*record)["sealed_responses"].empty()) answered = record;
   }
   if (!conflict) {
@@ -282,7 +282,7 @@ TEST_P(SealedRequestThroughReorg, IsAnsweredOrMarkedNotConfirmed) {
   } else {
     EXPECT_FALSE(answered.has_value()) << answered->dump();
   }
-  for (int check = 0; check < 2; ++check) wallet.run(EngineTestPeer::recheckRecentSends(wallet.engine()));
+  for (int check = 0; check < 2; ++check) wallet.run(wallet.engine().activity().recheckRecentSends());
   EXPECT_TRUE(wallet.pump([&] { return wallet.engine().readLocalActivity().at(0).notConfirmed == conflict; }, 20s));
   EXPECT_EQ(wallet.engine().readLocalActivity().at(0).id, sent.txId);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/engine_test_peer.h"
 #include "engine/keys/keys_test_support.h"
+#include "engine/keys/receive_list.h"
 #include "engine/registry/wallet_listing.h"
 #include "engine/registry/wallet_records.h"
 
@@ -174,7 +175,7 @@ TEST(AccountIds, DescriptorAddressesOnceInOrderWithoutBlanks) {
   descriptor.receiveAddress = "r";
   descriptor.changeAddress = "";
   descriptor.addresses = {"a", "r", "", "b", "a"};
-  EXPECT_EQ(EngineTestPeer::collectDescriptorAddresses(descriptor), (std::vector<std::string>{"r", "a", "b"}));
+  EXPECT_EQ(collectDescriptorAddresses(descriptor), (std::vector<std::string>{"r", "a", "b"}));
 }
 
 }  // namespace

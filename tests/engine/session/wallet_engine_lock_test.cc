@@ -48,11 +48,21 @@ class OpenEngineTest : public ::testing::Test {
     s.txInFlight = true;
     s.activateError = "activation failed";
     s.capsCache["model"] = CapsCacheEntry{{"02ab"}, {}};
-    s.holderRewardAddress = "tavro:qh";
+    // The receive address produces, so the holder reward remembers it.
+    runToEnd(f.io, f.engine->holderReward());
     f.engine->subscribe([this] { ++emits; });
   }
 
-  EngineFixture f;
+  // Every web-service read answers with a producing holder reward.
+  static EngineDependencies producingRewards() {
+    EngineDependencies deps;
+    deps.httpGet = [](std::string, std::chrono::milliseconds) -> boost::asio::awaitable<HttpResponse> {
+      co_return HttpResponse{200, R"({"is_miner":true,"production_24h_tavi":5})"};
+    };
+    return deps;
+  }
+
+  EngineFixture f{producingRewards()};
   int emits = 0;
 };
 
@@ -91,7 +101,7 @@ TEST_F(OpenEngineTest, LockResetsTheListedFieldsAndKeepsTheOthers) {
   EXPECT_TRUE(s.txInFlight);
   EXPECT_EQ(s.activateError, "activation failed");
   EXPECT_EQ(s.eventCount, events);
-  EXPECT_EQ(s.holderRewardAddress, "tavro:qh");
+  EXPECT_EQ(f.engine->services().holderRewardAddress(), "tavro:qa");
 
   EXPECT_EQ(emits, 1);
   EXPECT_THAT(f.wallet().calls, ElementsAre("stop", "disconnect"));
@@ -99,12 +109,17 @@ TEST_F(OpenEngineTest, LockResetsTheListedFieldsAndKeepsTheOthers) {
 
 TEST_F(OpenEngineTest, LockEndsTheWholeSession) {
   EngineState& s = EngineTestPeer::state(*f.engine);
-  s.lostSubmissions["ab12"] = LostSubmission{"ab12", {}, {}};
+  const sdk::Transaction lostTx;
+  LostSubmissionRecord(*f.store, [](const std::string&) {})
+      .add(LostSubmission{sdk::transactionIdHex(lostTx), lostTx, {}, "acc-1"});
+  f.engine->submissions().restore("acc-1");
   s.pubGens["acc-1"] = nullptr;
   ASSERT_FALSE(s.session() == WalletSession{});
+  ASSERT_FALSE(f.engine->submissions().lost().empty());
   runToEnd(f.io, f.engine->lock());
   // Whatever belongs to the open wallet, listed or added later, is gone.
   EXPECT_TRUE(f.engine->state().session() == WalletSession{});
+  EXPECT_TRUE(f.engine->submissions().lost().empty());
 }
 
 TEST(WalletSession, EndingItWipesItsSecretsWhereTheyLie) {

@@ -306,7 +306,7 @@ TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
   EXPECT_EQ(wallet.balanceOf(wallet.address()), total(wallet.coins()));
 
   // Only the replaced transaction, and only with the conflict, is marked.
-  for (int check = 0; check < 2; ++check) wallet.run(EngineTestPeer::recheckRecentSends(wallet.engine()));
+  for (int check = 0; check < 2; ++check) wallet.run(wallet.engine().activity().recheckRecentSends());
   ASSERT_TRUE(wallet.pump(
       [&] {
         std::vector<ActivityEntry> now = wallet.engine().readLocalActivity();

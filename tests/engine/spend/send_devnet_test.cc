@@ -75,7 +75,7 @@ TEST(SendDevnet, AFeeAboveTheConfirmedOneIsRefusedThenPaidAtTheFreshQuote) {
             "The network fee is now 0.30005 TVO, more than the 0.30004999 TVO you confirmed. Check the new fee and "
             "confirm again.");
   EXPECT_TRUE(wallet.engine().readLocalActivity().empty());
-  EXPECT_TRUE(wallet.state().lostSubmissions.empty());
+  EXPECT_TRUE(wallet.engine().submissions().lost().empty());
   EXPECT_FALSE(wallet.state().txInFlight);
 
   const FeeEstimate fresh = wallet.run(wallet.engine().estimate(destination, kTvo, 5000));

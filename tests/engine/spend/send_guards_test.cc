@@ -31,6 +31,26 @@ class SendGuards : public ::testing::Test {
     s.synced = true;
   }
 
+  // A transaction of one output of `value`, never sent.
+  static sdk::Transaction unsentTx(sdk::Tavi value) {
+    sdk::Transaction tx;
+    tx.outputs.push_back({value, sdk::ScriptPublicKey{0, {0x20}}});
+    return tx;
+  }
+  // unsentTx(value) as a submission of the open account whose answer was
+  // lost, stored as the engine stores it and taken up as on adopting the
+  // account.
+  void loseSubmission(sdk::Tavi value) {
+    sdk::Transaction tx = unsentTx(value);
+    LostSubmissionRecord(*fixture.store, [](const std::string&) {})
+        .add(LostSubmission{sdk::transactionIdHex(tx), tx, {}, "account"});
+    fixture.engine->submissions().restore("account");
+  }
+  static std::string lostRefusal(sdk::Tavi value) {
+    return "The outcome of transaction " + sdk::transactionIdHex(unsentTx(value)) +
+           " is not known yet. Wait until the wallet has checked it with the node before sending again.";
+  }
+
   std::optional<EngineError> engineFailureOf(boost::asio::awaitable<void> operation) {
     try {
       runToEnd(fixture.io, std::move(operation));
@@ -97,18 +117,16 @@ TEST_F(SendGuards, RefusalsBeforeAnyWork) {
       {"busy", [](EngineState& s) { s.txInFlight = true; }, "Another transaction is already in progress. Please wait.",
        ErrorKind::Busy},
       {"outcome unknown",
-       [](EngineState& s) { s.lostSubmissions["ab12"] = LostSubmission{"ab12", {}, {}}; },
-       "The outcome of transaction ab12 is not known yet. Wait until the wallet has checked it with the node before "
-       "sending again.",
+       [this](EngineState&) { loseSubmission(1); },
+       lostRefusal(1),
        ErrorKind::OutcomeUnknown},
       // Told before the node check: the node being away is why it waits.
       {"outcome unknown, node away",
-       [](EngineState& s) {
-         s.lostSubmissions["cd34"] = LostSubmission{"cd34", {}, {}};
+       [this](EngineState& s) {
+         loseSubmission(2);
          s.conn = ConnectionState::Disconnected;
        },
-       "The outcome of transaction cd34 is not known yet. Wait until the wallet has checked it with the node before "
-       "sending again.",
+       lostRefusal(2),
        ErrorKind::OutcomeUnknown},
   };
   for (const Case& c : cases) {
@@ -124,7 +142,8 @@ TEST_F(SendGuards, RefusalsBeforeAnyWork) {
       EXPECT_EQ(failure->kind(), c.kind);
       EXPECT_EQ(fixture.engine->state().txInFlight, busy);  // a refusal leaves the guard as it was
       EngineTestPeer::state(*fixture.engine).txInFlight = false;
-      EngineTestPeer::state(*fixture.engine).lostSubmissions.clear();
+      fixture.engine->submissions().endSession();
+      fixture.store->remove(kLostSubmissionsKey);
     }
   }
 }

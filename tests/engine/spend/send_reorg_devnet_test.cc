@@ -52,7 +52,7 @@ TEST_P(SendThroughReorg, TheWalletFollowsTheNodesAcceptedState) {
   EXPECT_EQ(activity[0].id, ids[0]);
   // The lost send is marked on the second check in a row; one merged again
   // stays as it was through as many checks.
-  for (int check = 0; check < 2; ++check) wallet.run(EngineTestPeer::recheckRecentSends(wallet.engine()));
+  for (int check = 0; check < 2; ++check) wallet.run(wallet.engine().activity().recheckRecentSends());
   const bool conflict = GetParam().withConflict;
   EXPECT_TRUE(wallet.pump([&] { return wallet.engine().readLocalActivity().at(0).notConfirmed == conflict; }, 20s));
   activity = wallet.engine().readLocalActivity();
@@ -130,7 +130,7 @@ TEST_P(SendLostThroughReorg, TheWalletEndsWhereTheNodeDid) {
     } catch (const EngineError& unknown) {
       EXPECT_EQ(unknown.kind(), ErrorKind::OutcomeUnknown) << unknown.what();
     }
-    EXPECT_TRUE(wallet.pump([&] { return wallet.state().lostSubmissions.empty(); }, 60s));
+    EXPECT_TRUE(wallet.pump([&] { return wallet.engine().submissions().lost().empty(); }, 60s));
   } else {
     EXPECT_EQ(sent.get(), std::vector<std::string>{id});
   }
@@ -142,14 +142,14 @@ TEST_P(SendLostThroughReorg, TheWalletEndsWhereTheNodeDid) {
   EXPECT_EQ(wallet.balanceOf(destination), scenario.withConflict ? 0 : kTvo / 2);
   EXPECT_TRUE(wallet.pump([&] { return balanceTotal(wallet.state()) == expected; }, 30s))
       << "engine " << balanceTotal(wallet.state()) << ", node " << expected;
-  for (int check = 0; check < 2; ++check) wallet.run(EngineTestPeer::recheckRecentSends(wallet.engine()));
+  for (int check = 0; check < 2; ++check) wallet.run(wallet.engine().activity().recheckRecentSends());
   EXPECT_TRUE(wallet.pump(
       [&] { return wallet.engine().readLocalActivity().at(0).notConfirmed == scenario.withConflict; }, 20s));
   activity = wallet.engine().readLocalActivity();
   ASSERT_EQ(activity.size(), 1u);
   EXPECT_EQ(activity[0].id, id);
   EXPECT_FALSE(activity[0].unconfirmed);
-  EXPECT_TRUE(wallet.state().lostSubmissions.empty());
+  EXPECT_TRUE(wallet.engine().submissions().lost().empty());
 
   // A new send spends what the node holds now, and no coin is in two entries.
   ASSERT_EQ(wallet.run(wallet.engine().send(destination, kTvo / 4)).size(), 1u);

@@ -80,7 +80,7 @@ bool readyToSend(DevnetWallet& wallet, std::chrono::steady_clock::time_point fau
       [&] {
         const EngineState& s = wallet.state();
         if (std::chrono::steady_clock::now() < faultEnd || s.conn != ConnectionState::Connected || !s.synced ||
-            s.txInFlight || !s.lostSubmissions.empty() || s.balance.mature < kTvo + TAVRO_MIN_FEE) {
+            s.txInFlight || !wallet.engine().submissions().lost().empty() || s.balance.mature < kTvo + TAVRO_MIN_FEE) {
           return false;
         }
         return wallet.engine().readLocalActivity().empty() || wallet.fundedCoinsLeft() == 0;
@@ -117,7 +117,7 @@ size_t countOf(const std::vector<ActivityEntry>& activity, const char* type) {
 // transaction (each spends at most 80 inputs into at most 2 outputs).
 void expectBalanced(DevnetWallet& wallet, Tavi startTotal, const std::string& destination) {
   ASSERT_TRUE(wallet.pump(
-      [&] { return wallet.state().lostSubmissions.empty() && !anyUnconfirmed(wallet.engine().readLocalActivity()); },
+      [&] { return wallet.engine().submissions().lost().empty() && !anyUnconfirmed(wallet.engine().readLocalActivity()); },
       90s));
   ASSERT_TRUE(wallet.pump([&] { return wallet.state().conn == ConnectionState::Connected; }, 30s));
   const std::vector<ActivityEntry> activity = wallet.engine().readLocalActivity();
@@ -299,8 +299,8 @@ TEST(SpendFaultsDevnet, AnUnresolvedPaymentKeepsRefusingThroughLockAndRestart) {
     ASSERT_TRUE(lost.has_value());
     ASSERT_EQ(lost->kind(), ErrorKind::OutcomeUnknown) << lost->what();
   }
-  ASSERT_EQ(wallet.state().lostSubmissions.size(), 1u);
-  const std::string refusal = "The outcome of transaction " + wallet.state().lostSubmissions.begin()->first +
+  ASSERT_EQ(wallet.engine().submissions().lost().size(), 1u);
+  const std::string refusal = "The outcome of transaction " + wallet.engine().submissions().lost().begin()->first +
                               " is not known yet. Wait until the wallet has checked it with the node before sending "
                               "again.";
   auto secondSend = [&] {

@@ -1,5 +1,5 @@
 // Sealed (private) inference requests and the escrow keys they are sealed to.
-#include "engine/ai/wallet_engine_inference_steps.h"
+#include "engine/facade/wallet_engine_inference_steps.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/spend/transaction_stage.h"
 #include "engine/support/messages.h"

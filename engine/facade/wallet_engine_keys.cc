@@ -20,17 +20,6 @@ std::optional<std::string> WalletEngine::accountIdOf(const sdk::AccountDescripto
   return result.accountId;
 }
 
-std::vector<std::string> WalletEngine::collectDescriptorAddresses(const sdk::AccountDescriptor& descriptor) {
-  std::vector<std::string> addresses;
-  auto add = [&](const std::string& address) {
-    if (!address.empty()) appendMissing(addresses, address);
-  };
-  add(descriptor.receiveAddress);
-  add(descriptor.changeAddress);
-  for (const std::string& address : descriptor.addresses) add(address);
-  return addresses;
-}
-
 void WalletEngine::adoptAccount(const sdk::AccountDescriptor& descriptor) {
   state_.accountId = descriptor.accountId;
   state_.receiveAddress = descriptor.receiveAddress.empty() ? std::nullopt
@@ -38,13 +27,13 @@ void WalletEngine::adoptAccount(const sdk::AccountDescriptor& descriptor) {
   state_.gotBalanceEvent = false;
   state_.reportedBalances.clear();
   state_.derivedAddresses.reset();
-  state_.holderRewardAddress.reset();
+  services_.forgetHolderRewardAddress();
   state_.accountAddresses = collectDescriptorAddresses(descriptor);
   auto generator = state_.pubGens.find(descriptor.accountId);
   state_.pubGen = generator == state_.pubGens.end() ? nullptr : generator->second;
   initReceiveList();
   writeActiveWalletId(store_, descriptor.accountId);
-  restoreLostSubmissions(descriptor.accountId);
+  submissions_.restore(descriptor.accountId);
 }
 
 void WalletEngine::derivePubGens(const std::string& password) {

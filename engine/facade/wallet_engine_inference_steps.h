@@ -6,7 +6,7 @@
 
 #include "engine/ai/chain_reads.h"
 #include "engine/coins/coin_record.h"
-#include "engine/spend/tx_in_flight_guard.h"
+#include "engine/facade/tx_in_flight_guard.h"
 #include "engine/wallet_engine.h"
 #include "inference/input_selection.h"
 

@@ -1,4 +1,4 @@
-#include "engine/ai/wallet_engine_inference_steps.h"
+#include "engine/facade/wallet_engine_inference_steps.h"
 
 namespace tavro::engine {
 

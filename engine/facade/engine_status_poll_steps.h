@@ -17,7 +17,7 @@ class EngineStatusPollSteps : public StatusPollSteps {
   boost::asio::awaitable<bool> connectIfDropped() override;
   boost::asio::awaitable<sdk::GetServerInfoResponse> serverInfo() override;
   // Takes the sync state, DAA score and index flag, shows "connected", asks
-  // about lost submissions (submitSigned), checks recent sends
+  // about lost submissions (Submissions), checks recent sends
   // (recheckRecentSends) and refreshes the fallback balance.
   boost::asio::awaitable<void> nodeAnswered(sdk::GetServerInfoResponse info) override;
   // A connected node that stopped answering shows as not connected.

@@ -1,6 +1,6 @@
 // Public inference requests and their answers, the chat key and escrow
 // delegation certificates.
-#include "engine/ai/wallet_engine_inference_steps.h"
+#include "engine/facade/wallet_engine_inference_steps.h"
 #include "engine/keys/key_derivation.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/spend/transaction_stage.h"
@@ -31,7 +31,7 @@ boost::asio::awaitable<std::string> WalletEngine::signAndSubmitRequest(sdk::Tran
       stageSync("sign", [&] { return sdk::signTransaction(tx, keys.keys(), /*verify=*/true); });
   ActivityEntry record{"", "outgoing", "out", amountTavi, systemNowMs(), state_.receiveAddress};
   std::vector<std::string> inputAddresses = activeAddresses();
-  co_return co_await submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record));
+  co_return co_await submissions_.submit(std::move(signedTx), std::move(inputAddresses), std::move(record), std::nullopt);
 }
 
 boost::asio::awaitable<InferenceSubmission> WalletEngine::submitInference(InferenceRequest request) {

@@ -30,6 +30,7 @@ boost::asio::awaitable<void> WalletEngine::lock() {
   balanceFallbackTimer_.cancel();
 
   state_.session().end();
+  submissions_.endSession();
   sdk::clearKeyCache();  // password-derived keys of the stored phrase copies
   state_.conn = ConnectionState::Disconnected;
   state_.synced = false;

@@ -41,7 +41,7 @@ boost::asio::awaitable<std::vector<TransactionTime>> WalletEngine::transactionTi
   if (txids.size() > kMaxTimesPerCall) txids.resize(kMaxTimesPerCall);
   BlockTimeSteps steps{
       [this](std::string txid) -> boost::asio::awaitable<std::optional<std::string>> {
-        std::optional<nlohmann::json> record = co_await explorerGet("/api/v1/transactions/" + txid, "transaction");
+        std::optional<nlohmann::json> record = co_await services_.explorerGet("/api/v1/transactions/" + txid, "transaction");
         if (!record) co_return std::nullopt;
         co_return blockHashOfTransactionRecord(*record);
       },

@@ -6,13 +6,14 @@
 
 #include <algorithm>
 
-#include "engine/activity/engine_overview_steps.h"
-#include "engine/node/engine_status_poll_steps.h"
+#include "engine/facade/engine_activity_context.h"
+#include "engine/facade/engine_services_context.h"
+#include "engine/facade/engine_status_poll_steps.h"
+#include "engine/facade/engine_submissions_context.h"
 #include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
 #include "sdk/secure_memory.h"
-#include "tavro/build_settings.h"
 
 namespace tavro::engine {
 
@@ -34,17 +35,15 @@ WalletEngine::WalletEngine(boost::asio::any_io_executor executor, KeyValueStore&
       store_(store),
       config_(std::move(config)),
       deps_(EngineDependencies::withDefaults(std::move(dependencies))),
-      market_(
-          [this] {
-            // The price is the mainnet market's whatever network the wallet uses.
-            return std::make_unique<MarketFeed>(executor_, std::string(build::kWebOriginMainnet) + kMarketPath,
-                                                deps_.httpGet, &systemNowMs);
-          },
-          [this] { emit(); }),
+      servicesContext_(std::make_unique<EngineServicesContext>(*this)),
+      services_(executor_, deps_.httpGet, config_.devnetWebOrigin, *servicesContext_, [this] { emit(); }),
       statusPollSteps_(std::make_unique<EngineStatusPollSteps>(*this)),
       statusPoll_(executor_, *statusPollSteps_, kStatusPollInterval, kStatusPollTimeout),
-      overviewSteps_(std::make_unique<EngineOverviewSteps>(*this)),
-      overview_(executor_, *overviewSteps_, kOverviewRefreshInterval, kOverviewBusyDelay) {}
+      activityContext_(std::make_unique<EngineActivityContext>(*this)),
+      activity_(executor_, store_, services_, *activityContext_, config_.sendRecheckInterval,
+                config_.sendWatchWindow),
+      submissionsContext_(std::make_unique<EngineSubmissionsContext>(*this)),
+      submissions_(store_, activity_.log(), reconnector_, deps_.sleep, config_.submitTimeout, *submissionsContext_) {}
 
 WalletEngine::~WalletEngine() = default;  // the session's secrets wipe themselves
 

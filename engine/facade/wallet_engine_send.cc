@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/spend/transaction_stage.h"
-#include "engine/spend/tx_in_flight_guard.h"
+#include "engine/facade/tx_in_flight_guard.h"
 #include "engine/support/messages.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
@@ -47,7 +47,7 @@ boost::asio::awaitable<std::vector<std::string>> WalletEngine::send(std::string 
   // Named arguments: GCC 12 destroys temporaries of a co_await expression twice.
   std::vector<std::string> inputAddresses = activeAddresses();
   ActivityEntry record{"", "outgoing", "out", amount, nowMs(), state_.receiveAddress};
-  std::string txid = co_await submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record));
+  std::string txid = co_await submissions_.submit(std::move(signedTx), std::move(inputAddresses), std::move(record), std::nullopt);
   co_return std::vector<std::string>{txid};
 }
 

@@ -3,7 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
-#include "engine/node/engine_status_poll_steps.h"
+#include "engine/facade/engine_status_poll_steps.h"
 #include "engine/node/network_check.h"
 #include "engine/node/node_calls.h"
 #include "engine/support/with_timeout.h"
@@ -160,10 +160,10 @@ asio::awaitable<void> EngineStatusPollSteps::nodeAnswered(sdk::GetServerInfoResp
   state.hasUtxoIndex = info.hasUtxoIndex;
   state.conn = ConnectionState::Connected;
   engine_.emit();
-  if (!state.lostSubmissions.empty()) {
-    asio::co_spawn(engine_.executor_, engine_.resolveLostSubmissions(), asio::detached);
+  if (!engine_.submissions_.lost().empty()) {
+    asio::co_spawn(engine_.executor_, engine_.submissions_.resolve(), asio::detached);
   }
-  asio::co_spawn(engine_.executor_, engine_.recheckRecentSends(), asio::detached);
+  asio::co_spawn(engine_.executor_, engine_.activity_.recheckRecentSends(), asio::detached);
   co_await engine_.refreshBalanceFromUtxos();
 }
 

@@ -10,7 +10,7 @@
 #include "engine/node/node_calls.h"
 #include "engine/spend/payment_transaction.h"
 #include "engine/spend/transaction_stage.h"
-#include "engine/spend/tx_in_flight_guard.h"
+#include "engine/facade/tx_in_flight_guard.h"
 #include "engine/support/messages.h"
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
@@ -88,14 +88,14 @@ class EngineConsolidateSteps : public ConsolidateSteps {
     std::optional<std::string> txid;
     std::exception_ptr failure;
     try {
-      txid = co_await engine_.submitSigned(std::move(signedTx), std::move(inputAddresses), std::move(record),
+      txid = co_await engine_.submissions_.submit(std::move(signedTx), std::move(inputAddresses), std::move(record),
                                            runStartedAt_);
     } catch (...) {
       failure = std::current_exception();
     }
     if (!txid) {
       if (!isOutcomeUnknown(failure)) std::rethrow_exception(failure);
-      std::optional<bool> accepted = co_await engine_.awaitLateOutcome(id, kLateOutcomeLimit);
+      std::optional<bool> accepted = co_await engine_.submissions_.awaitLateOutcome(id, kLateOutcomeLimit);
       if (!accepted) std::rethrow_exception(failure);
       if (!*accepted) throw EngineError(kLostChunkNotSent.kind, stageMessage("submit", kLostChunkNotSent.text));
       txid = id;
@@ -134,8 +134,7 @@ class EngineConsolidateSteps : public ConsolidateSteps {
       if (!dynamic_cast<const ConnectionLost*>(&error) && wallet && wallet->rpc().isConnected()) throw;
       failure = std::current_exception();
     }
-    std::shared_ptr<sdk::Wallet> wallet = engine_.state_.wallet;
-    if (!wallet || !co_await engine_.submitter_.ensureConnected(wallet, kReconnectLimit)) std::rethrow_exception(failure);
+    if (!co_await engine_.submissions().reconnect(kReconnectLimit)) std::rethrow_exception(failure);
     co_return co_await read();
   }
 
@@ -166,7 +165,7 @@ boost::asio::awaitable<std::vector<std::string>> WalletEngine::consolidate(Conso
   EngineConsolidateSteps steps(*this, std::move(plan.keys), plan.changeAddress, state_.receiveAddress,
                                fresh.startedAt);
   state_.consolidateRun = std::move(fresh);
-  lateOutcomes_.clear();
+  submissions_.clearLateOutcomes();
   emit();
 
   std::exception_ptr failure;
