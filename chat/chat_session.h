@@ -6,9 +6,12 @@
 // Lifecycle: open() reads the web mode, starts the 10 s miner-list refresh,
 // obtains the chat key and loads its conversations; close() stops every
 // timer and forgets the key and the list (they stay in the store). A lock of
-// the wallet closes the chat. Answers are polled every 2 s while a message
-// is pending. Every change of the list is written whole, sealed on the
-// worker; saves are ordered so an older list never replaces a newer one.
+// the wallet closes the chat.
+//
+// The session owns the chat key, the explorer and the miner lists, and wires
+// the parts that do the rest: the view state and its rules (chat_view.h),
+// the snapshot (chat_snapshot.h), the ordered saves (chat_saves.h), the
+// answer poll (pending_answers.h) and the one send path (chat_send.h).
 //
 // Threading: every member runs on `executor` (the engine's event thread).
 #pragma once
@@ -18,28 +21,28 @@
 #include <boost/asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
-#include <utility>
 
 #include "chat/chat_engine.h"
 #include "chat/chat_explorer.h"
-#include "chat/chat_prompt.h"
+#include "chat/chat_saves.h"
+#include "chat/chat_send.h"
+#include "chat/chat_snapshot.h"
 #include "chat/chat_store.h"
-#include "chat/history_fit.h"
+#include "chat/chat_view.h"
+#include "chat/pending_answers.h"
 #include "chat/send_rules.h"
 #include "chat/web_search_decision.h"
 #include "engine/services/http_client.h"
 
 namespace tavro::chat {
-
-inline constexpr char kContinuationMessage[] = "Continue exactly where you stopped.";
-// Conversations listed in the snapshot at first, and added by each "show more".
-inline constexpr size_t kConversationsPerPage = 100;
 
 struct ChatSessionSetup {
   ChatEngine* engine = nullptr;      // must outlive the session
@@ -55,20 +58,14 @@ struct ChatSessionSetup {
   std::chrono::milliseconds minerRetryWait{1'000};
 };
 
-// What chat.send and chat.continue answer.
-struct ChatSent {
-  std::string txId;
-  std::string conversationId;
-};
-
-class ChatSession {
+class ChatSession final : private PendingAnswerSteps, private ChatSendSteps {
  public:
   explicit ChatSession(ChatSessionSetup setup);
-  ~ChatSession();
+  ~ChatSession() override;
   ChatSession(const ChatSession&) = delete;
   ChatSession& operator=(const ChatSession&) = delete;
 
-  bool isOpen() const { return open_; }
+  bool isOpen() const { return view_.isOpen(); }
   void open();
   void close();
 
@@ -94,86 +91,54 @@ class ChatSession {
   boost::asio::awaitable<void> refreshMiners();
   boost::asio::awaitable<void> pollPass();
 
-  // The snapshot's `chat` member: null while closed. Never a seed or key.
-  // `conversations` lists the most recently updated conversations (100, and
-  // 100 more for each showMoreConversations) without their messages, and
-  // `conversationCount` counts them all; `selected` is the selected one with
-  // its messages (null when none is).
+  // The snapshot's `chat` member (chat_snapshot.h): null while closed.
   nlohmann::json snapshot() const;
 
   // For tests: the conversations as they are held.
-  const ChatList& conversations() const { return list_; }
+  const ChatList& conversations() const { return view_.list(); }
 
  private:
-  struct SendContext;
+  // The steps the poll and the send take through the session.
+  const std::optional<ChatIdentity>& key() const override { return key_; }
+  uint64_t keyEpoch() const override { return keyEpoch_; }
+  std::shared_ptr<ChatExplorer> explorer() const override { return explorer_; }
+  std::set<std::string> lostRequests() const override { return setup_.engine->lostTransactions(); }
+  void viewChanged() override { setup_.engine->emitChange(); }
+  void listChanged() override;
+  std::optional<engine::EngineError> refusal(const ChatSendRequest& request, size_t tier) const override;
+  std::string relayOrigin() const override;
+  void showMiners(const std::shared_ptr<ChatExplorer>& explorer, const nlohmann::json& providers,
+                  int64_t fetchedAt) override;
+  std::optional<TierRecipients> recipients(const nlohmann::json& providers, size_t tier,
+                                           int64_t fetchedAt) override;
 
   void onEngineChange();
   void refreshKey();
   boost::asio::awaitable<void> loadList(uint64_t keyEpoch);
-  void listChanged();
-  boost::asio::awaitable<void> saveList(std::string address, sdk::SecretString key, ChatList list);
-  boost::asio::awaitable<void> storeSent(std::shared_ptr<SendContext> context, ChatMessage message);
+  boost::asio::awaitable<void> saveList(ChatIdentity key, ChatList list);
   void startMinerLoop();
   boost::asio::awaitable<void> minerLoop(uint64_t openEpoch);
-  void ensurePolling();
-  boost::asio::awaitable<void> pollLoop(uint64_t openEpoch);
-  boost::asio::awaitable<ChatSent> sendMessage(std::string message, std::string typed, bool continuation);
-  static engine::SealCallback sealStep(std::shared_ptr<SendContext> context,
-                                       std::shared_ptr<PromptMaterials> materials, TierRecipients keys,
-                                       std::string message, std::vector<Exchange> exchanges, size_t tier,
-                                       bool continuation);
-  // Steps 3 to 10 of a send, after readiness; throws every failure.
-  boost::asio::awaitable<ChatSent> submitMessage(std::shared_ptr<SendContext> context, std::string message,
-                                                 std::string typed, bool continuation,
-                                                 std::vector<Exchange> exchanges,
-                                                 std::optional<ChatMessage> lastMessage);
-  boost::asio::awaitable<nlohmann::json> fetchProvidersForSend(ChatExplorer& explorer, size_t tier);
-  std::optional<size_t> tierMiners(size_t tier) const;
-  bool anyPending() const;
-  ChatConversation* findConversation(const std::string& id);
-  const ChatConversation* findConversation(const std::string& id) const;
+  std::array<std::optional<size_t>, kChatTierCount> tierMiners() const;
   void setExplorerFor(const ChatEngineStatus& status);
-  void changed() { setup_.engine->emitChange(); }
 
   ChatSessionSetup setup_;
   std::function<void()> unsubscribe_;
   boost::asio::steady_timer minerTimer_;
-  boost::asio::steady_timer pollTimer_;
+  ChatView view_;
+  mutable ChatSnapshot snapshot_;
+  ChatSaves saves_;
+  PendingAnswerPoll poll_;
+  ChatSender sender_;
 
-  bool open_ = false;
-  uint64_t openEpoch_ = 0;  // bumped by open and close: stale loops end
-  ChatEngineStatus seen_;   // status when the key was last obtained
-
+  ChatEngineStatus seen_;  // status when the key was last obtained
   std::optional<ChatIdentity> key_;
   std::optional<std::string> keyError_;
   engine::ErrorKind keyErrorKind_ = engine::ErrorKind::Locked;
   uint64_t keyEpoch_ = 0;  // bumped by every key change: stale loads are dropped
-  ChatList list_;
-  bool loaded_ = false;
-  std::optional<std::string> selected_;
-  size_t tier_ = kDefaultChatTier;
-  bool tierPicked_ = false;
-  bool sending_ = false;
-  WebMode webMode_ = WebMode::Auto;
-  bool searching_ = false;
-  std::optional<std::string> errorLine_;
-  // Shown while this key's list is open when its earlier record could not
-  // be read and was set aside.
-  std::optional<std::string> historyNotice_;
   std::shared_ptr<ChatExplorer> explorer_;
   std::string explorerBase_;
-  std::optional<nlohmann::json> providers_;
+  std::optional<nlohmann::json> providers_;  // the latest miner list
   CohortCache cohortCache_;
-  std::optional<int64_t> tick_;
-  bool polling_ = false;
-  ChatSaveOrder saveOrder_;
-  // The conversations as the snapshot shows them, rebuilt only when the list
-  // changes: every other change (the engine's balance and DAA score, the
-  // poll tick, sending) pushes a snapshot too.
-  mutable std::optional<nlohmann::json> conversationsJson_;
-  size_t listShown_ = kConversationsPerPage;
-  // The selected conversation with its messages, and whose it is.
-  mutable std::optional<std::pair<std::optional<std::string>, nlohmann::json>> selectedJson_;
 };
 
 }  // namespace tavro::chat

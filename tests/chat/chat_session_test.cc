@@ -441,6 +441,34 @@ TEST_F(ChatSessionTest, AnAnswerTooLongToKeepIsStoredCut) {
   EXPECT_EQ(*session->conversations()[0].messages[0].answer, shown) << "the list as kept is cut too";
 }
 
+// Sending and continuing take one path; a continuation carries the fixed
+// text into the selected conversation and is not held to the balance.
+TEST_F(ChatSessionTest, AContinuationGoesOnInTheSelectedConversationWithoutTheBalanceCheck) {
+  openLoaded();
+  const ChatSent first = run(session->send("Tell me a long story about blocks."));
+  explorer->results[first.txId] = {{"sealed_responses", {{{"responder_pubkey", kMinerKey},
+                                                           {"body", answerFor(first.txId, "Once upon a block")}}}}};
+  now += 5'000;
+  run(session->pollPass());
+  engine.state.matureTavi = 230'000'000;
+  EXPECT_THROW(run(session->send("and then?")), Error);
+  EXPECT_EQ(session->snapshot()["errorLine"], "Balance too low: a message costs 2.3 TVO.");
+
+  const ChatSent more = run(session->sendContinuation());
+  EXPECT_EQ(more.conversationId, first.conversationId);
+  const json chat = session->snapshot();
+  EXPECT_TRUE(chat["errorLine"].is_null());
+  const json messages = chat["selected"]["messages"];
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1]["id"], more.txId);
+  EXPECT_EQ(messages[1]["question"], kContinuationMessage);
+  EXPECT_EQ(messages[1]["contextUsed"], 1);
+  const inference::OpenedRequest opened = inference::openSealedRequest(engine.payloads.at(more.txId), kMiner);
+  const std::string prompt(opened.prompt.begin(), opened.prompt.end());
+  EXPECT_NE(prompt.find(kContinuationMessage), std::string::npos);
+  EXPECT_NE(prompt.find("Once upon a block"), std::string::npos) << "the conversation so far goes with it";
+}
+
 }  // namespace
 }  // namespace tavro::chat
 
