@@ -222,7 +222,9 @@ class ConsolidateThroughReorg : public ::testing::TestWithParam<ConsolidateReorg
 // confirmed.
 TEST_P(ConsolidateThroughReorg, NoCoinIsSpentTwiceAndTheFundsBalance) {
   constexpr uint64_t kDaaPerBlock = 20;
-  DevnetWallet wallet({"--block-ms", "200", "--daa-per-block", std::to_string(kDaaPerBlock)});
+  // A round waits about one block once its transactions are in one: at half
+  // a second a block the test sees the run waiting however slow the build.
+  DevnetWallet wallet({"--block-ms", "500", "--daa-per-block", std::to_string(kDaaPerBlock)});
   fundMature(wallet, 2000);  // 25 transactions in round 1
   const bool conflict = GetParam().withConflict;
   const uint16_t port = wallet.devnet().httpPort();
