@@ -11,8 +11,10 @@ namespace tavro::chat {
 namespace asio = boost::asio;
 
 ChatSaves::InFlight::~InFlight() {
-  saves_.order_.finish(ticket_);
-  if (saves_.saveEnded_) saves_.saveEnded_->cancel();
+  const std::shared_ptr<Order> order = order_.lock();
+  if (!order) return;
+  order->saves.finish(ticket_);
+  if (order->saveEnded) order->saveEnded->cancel();
 }
 
 asio::awaitable<StoredChats> ChatSaves::load(const ChatIdentity& key) {
@@ -35,21 +37,21 @@ asio::awaitable<void> ChatSaves::addToRecord(const ChatIdentity& key, std::strin
 }
 
 asio::awaitable<void> ChatSaves::afterEarlierSaves(uint64_t ticket) {
-  while (order_.earlierInFlight(ticket)) {
-    if (!saveEnded_) {
+  while (order_->saves.earlierInFlight(ticket)) {
+    if (!order_->saveEnded) {
       const asio::any_io_executor events = co_await asio::this_coro::executor;
-      saveEnded_.emplace(events, asio::steady_timer::time_point::max());
+      order_->saveEnded.emplace(events, asio::steady_timer::time_point::max());
     }
     // Named, not a temporary of the co_await expression: this compiler can
     // destroy such temporaries twice.
     boost::system::error_code cancelled;
-    auto wait = saveEnded_->async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+    auto wait = order_->saveEnded->async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
     co_await std::move(wait);
   }
 }
 
 asio::awaitable<void> ChatSaves::write(const ChatIdentity& key, uint64_t ticket, ChatList list) {
-  co_await saveChatsOnWorker(store_, order_, ticket, worker_, key.address, key.privateKeyHex, std::move(list));
+  co_await saveChatsOnWorker(store_, order_->saves, ticket, worker_, key.address, key.privateKeyHex, std::move(list));
 }
 
 }  // namespace tavro::chat

@@ -9,6 +9,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,18 +39,27 @@ class ChatSaves {
   boost::asio::awaitable<void> addToRecord(const ChatIdentity& key, std::string conversationId, ChatMessage message);
 
  private:
+  // The order of the saves and the wake-up of the additions waiting on it.
+  // A save's coroutine can be destroyed after the saves (when its executor
+  // shuts down), so it holds this weakly.
+  struct Order {
+    ChatSaveOrder saves;
+    // Never expires: waits on it end when a save ends and cancels them.
+    std::optional<boost::asio::steady_timer> saveEnded;
+  };
+
   // A save in flight from construction; ending it, however it ends, wakes
   // the additions waiting on it.
   class InFlight {
    public:
-    explicit InFlight(ChatSaves& saves) : saves_(saves), ticket_(saves.order_.begin()) {}
+    explicit InFlight(ChatSaves& saves) : order_(saves.order_), ticket_(saves.order_->saves.begin()) {}
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
     ~InFlight();
     uint64_t ticket() const { return ticket_; }
 
    private:
-    ChatSaves& saves_;
+    std::weak_ptr<Order> order_;
     uint64_t ticket_;
   };
 
@@ -58,9 +68,7 @@ class ChatSaves {
 
   ChatRecordStore& store_;
   boost::asio::any_io_executor worker_;
-  ChatSaveOrder order_;
-  // Never expires: waits on it end when a save ends and cancels them.
-  std::optional<boost::asio::steady_timer> saveEnded_;
+  std::shared_ptr<Order> order_ = std::make_shared<Order>();
 };
 
 }  // namespace tavro::chat
