@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,20 +112,30 @@ void saveChats(ChatRecordStore& store, std::string_view chatAddress, std::string
 // Orders overlapping saves whose sealing runs elsewhere: each save takes a
 // ticket when it starts (in the order the list changed) and asks, just
 // before writing, whether it still may. A save whose list is older than one
-// already written is dropped, so the record never goes back in time.
+// already written is dropped, so the record never goes back in time. A save
+// is in flight from begin() until finish(), so a save that reads the record
+// first can wait until every save begun before it has ended.
 class ChatSaveOrder {
  public:
-  uint64_t begin() { return ++issued_; }
+  uint64_t begin() {
+    inFlight_.insert(++issued_);
+    return issued_;
+  }
   // True (and remembered) when no later ticket has been written yet.
   bool mayWrite(uint64_t ticket) {
     if (ticket <= written_) return false;
     written_ = ticket;
     return true;
   }
+  // The save of `ticket` was written, dropped or failed.
+  void finish(uint64_t ticket) { inFlight_.erase(ticket); }
+  // True while a save begun before `ticket` has not finished.
+  bool earlierInFlight(uint64_t ticket) const { return !inFlight_.empty() && *inFlight_.begin() < ticket; }
 
  private:
   uint64_t issued_ = 0;
   uint64_t written_ = 0;
+  std::set<uint64_t> inFlight_;
 };
 
 }  // namespace tavro::chat

@@ -54,10 +54,9 @@ boost::asio::awaitable<StoredChats> loadChatsOnWorker(ChatRecordStore& store, bo
   co_return StoredChats{{}, true};
 }
 
-boost::asio::awaitable<bool> saveChatsOnWorker(ChatRecordStore& store, ChatSaveOrder& order,
+boost::asio::awaitable<bool> saveChatsOnWorker(ChatRecordStore& store, ChatSaveOrder& order, uint64_t ticket,
                                                boost::asio::any_io_executor worker, std::string chatAddress,
                                                sdk::SecretString privateKeyHex, ChatList list) {
-  const uint64_t ticket = order.begin();
   auto sealed = std::make_shared<const ChatList>(std::move(list));
   auto key = std::make_shared<sdk::SecretString>(std::move(privateKeyHex));
   std::function<std::string()> seal = [sealed, key] { return sealChatList(*sealed, key->view()); };

@@ -31,11 +31,12 @@ struct StoredChats {
 boost::asio::awaitable<StoredChats> loadChatsOnWorker(ChatRecordStore& store, boost::asio::any_io_executor worker,
                                                       std::string chatAddress, sdk::SecretString privateKeyHex);
 
-// saveChats with the list sealed on `worker`. The save takes its ticket in
-// `order` at once, so saves started later win: when a later save has been
-// written by the time this one is sealed, nothing is written and the result
-// is false. Throws like saveChats.
-boost::asio::awaitable<bool> saveChatsOnWorker(ChatRecordStore& store, ChatSaveOrder& order,
+// saveChats with the list sealed on `worker`, under `ticket` taken from
+// `order` when the list changed (the caller ends it with order.finish), so
+// saves begun later win: when a later save has been written by the time
+// this one is sealed, nothing is written and the result is false. Throws
+// like saveChats.
+boost::asio::awaitable<bool> saveChatsOnWorker(ChatRecordStore& store, ChatSaveOrder& order, uint64_t ticket,
                                                boost::asio::any_io_executor worker, std::string chatAddress,
                                                sdk::SecretString privateKeyHex, ChatList list);
 

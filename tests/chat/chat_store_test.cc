@@ -8,10 +8,14 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <chrono>
+#include <future>
 #include <map>
 
+#include "chat/chat_saves.h"
 #include "chat/chat_store.h"
 #include "chat/chat_store_worker.h"
+#include "chat/chat_view.h"
 #include "sdk/error.h"
 
 namespace tavro::chat {
@@ -244,6 +248,18 @@ TEST(ChatSaveOrder, AnOlderListNeverReplacesANewerOne) {
   EXPECT_TRUE(order.mayWrite(third));
 }
 
+TEST(ChatSaveOrder, TellsWhetherASaveBegunEarlierIsInFlight) {
+  ChatSaveOrder order;
+  const uint64_t first = order.begin();
+  const uint64_t second = order.begin();
+  const uint64_t third = order.begin();
+  EXPECT_FALSE(order.earlierInFlight(first));
+  order.finish(second);  // ends before an older save
+  EXPECT_TRUE(order.earlierInFlight(third));
+  order.finish(first);
+  EXPECT_FALSE(order.earlierInFlight(third));
+}
+
 TEST(ChatStoreWorker, SealsAndOpensOffTheCallersThreadInSaveOrder) {
   MemoryRecords store;
   ChatSaveOrder order;
@@ -251,12 +267,14 @@ TEST(ChatStoreWorker, SealsAndOpensOffTheCallersThreadInSaveOrder) {
   boost::asio::io_context io;
   const ChatList older = sampleList(30, 5);
   const ChatList newer = sampleList(1, 1);
-  auto first = boost::asio::co_spawn(
-      io, saveChatsOnWorker(store, order, worker.get_executor(), kMainnetAddress, sdk::SecretString(kKeyA), older),
-      boost::asio::use_future);
-  auto second = boost::asio::co_spawn(
-      io, saveChatsOnWorker(store, order, worker.get_executor(), kMainnetAddress, sdk::SecretString(kKeyA), newer),
-      boost::asio::use_future);
+  auto first = boost::asio::co_spawn(io,
+                                     saveChatsOnWorker(store, order, order.begin(), worker.get_executor(),
+                                                       kMainnetAddress, sdk::SecretString(kKeyA), older),
+                                     boost::asio::use_future);
+  auto second = boost::asio::co_spawn(io,
+                                      saveChatsOnWorker(store, order, order.begin(), worker.get_executor(),
+                                                        kMainnetAddress, sdk::SecretString(kKeyA), newer),
+                                      boost::asio::use_future);
   io.run();
   first.get();
   EXPECT_TRUE(second.get());  // the newest list is always written
@@ -266,6 +284,82 @@ TEST(ChatStoreWorker, SealsAndOpensOffTheCallersThreadInSaveOrder) {
       boost::asio::use_future);
   io.run();
   EXPECT_EQ(loaded.get().list, newer);
+}
+
+// Saves whose sealing waits on a worker the test runs by hand, so a save of
+// the open list can still be in flight when a sent message is added to the
+// record of the closed chat.
+class HeldSealing : public ::testing::Test {
+ protected:
+  // Runs the event side and the worker until neither has anything to do.
+  void settle() {
+    for (;;) {
+      events.restart();
+      worker.restart();
+      if (events.poll() + worker.poll() == 0) return;
+    }
+  }
+  template <typename T>
+  std::future<T> spawn(boost::asio::awaitable<T> operation) {
+    auto done = boost::asio::co_spawn(events, std::move(operation), boost::asio::use_future);
+    events.restart();
+    events.poll();  // up to the first wait on the worker
+    return done;
+  }
+  static ChatMessage sentMessage(char id) {
+    ChatMessage m;
+    m.id = std::string(64, id);
+    m.question = "sent while the chat closed";
+    return m;
+  }
+  // The stored list as JSON, so a failure shows what came back.
+  std::string stored() { return chatListToJson(loadChats(store, kMainnetAddress, kKeyA)).dump(1); }
+
+  MemoryRecords store;
+  boost::asio::io_context events;
+  boost::asio::io_context worker;
+  ChatSaves saves{store, worker.get_executor()};
+  const ChatIdentity key{kMainnetAddress, sdk::SecretString(kKeyA)};
+};
+
+TEST_F(HeldSealing, AnAdditionKeepsTheChangeSavedJustBeforeTheClose) {
+  saveChats(store, kMainnetAddress, kKeyA, sampleList(2, 1));
+  ChatList closing = sampleList(2, 1);
+  closing.pop_back();  // the user deleted a conversation, then closed the chat
+  auto saved = spawn(saves.save(key, closing));
+  const ChatMessage sent = sentMessage('9');
+  auto added = spawn(saves.addToRecord(key, closing[0].id, sent));
+  settle();
+  saved.get();
+  added.get();
+  addSentMessage(closing, closing[0].id, sent);
+  EXPECT_EQ(stored(), chatListToJson(closing).dump(1));
+}
+
+TEST_F(HeldSealing, TwoAdditionsToAClosedChatAreBothKept) {
+  saveChats(store, kMainnetAddress, kKeyA, sampleList(1, 0));
+  ChatList expected = sampleList(1, 0);
+  const std::string conversationId = expected[0].id;
+  auto first = spawn(saves.addToRecord(key, conversationId, sentMessage('7')));
+  auto second = spawn(saves.addToRecord(key, conversationId, sentMessage('8')));
+  settle();
+  first.get();
+  second.get();
+  addSentMessage(expected, conversationId, sentMessage('7'));
+  addSentMessage(expected, conversationId, sentMessage('8'));
+  EXPECT_EQ(stored(), chatListToJson(expected).dump(1));
+}
+
+TEST_F(HeldSealing, ARefusedSaveDoesNotHoldUpALaterAddition) {
+  saveChats(store, kMainnetAddress, kKeyA, sampleList(1, 0));
+  store.refuse = true;
+  auto saved = spawn(saves.save(key, sampleList(1, 1)));
+  const std::string conversationId = sampleList(1, 0)[0].id;
+  auto added = spawn(saves.addToRecord(key, conversationId, sentMessage('6')));
+  settle();
+  EXPECT_THROW(saved.get(), Error);
+  ASSERT_EQ(added.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_THROW(added.get(), Error);  // refused too, but not left waiting
 }
 
 TEST(ConversationTitle, CutsAt42UnitsTrimmedWithAnEllipsis) {
