@@ -1,9 +1,10 @@
 import { spawn } from 'node:child_process';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { hostProcesses } from './desktop';
 import { expect, test } from './fixtures';
 import { binDir } from './processes';
-import { openUnlockedWallet } from './unlocked-wallet';
+import { createWallet, unlockOnScreen } from './unlocked-wallet';
 import { TavroWindow } from './window';
 
 // A payment link handed to the window program, as the desktop entry's
@@ -22,11 +23,18 @@ async function fieldValue(wallet: TavroWindow, label: string): Promise<string> {
 test('a link given at start, then one from a second start, each open Send filled in', async ({ devnet }) => {
   test.setTimeout(150_000);
   let wallet: TavroWindow | null = null;
+  let home: string | null = null;
   try {
     const payee = await minerAddress(devnet.webUrl);
-    wallet = await TavroWindow.open({ devnet, args: [`${payee}?amount=1.5&message=Order%2042`] });
+    // A wallet made earlier; the window then starts locked with a link, as
+    // from a link clicked in a browser.
+    const earlier = await TavroWindow.open({ devnet });
+    home = earlier.home;
+    await createWallet(earlier);
+    await earlier.close({ keepHome: true });
+    wallet = await TavroWindow.open({ devnet, home, args: [`${payee}?amount=1.5&message=Order%2042`] });
     // Kept while the wallet is locked, taken once it is open.
-    await openUnlockedWallet(wallet);
+    await unlockOnScreen(wallet);
     await wallet.heading('Send TVO');
     expect(await fieldValue(wallet, 'Destination address')).toBe(payee);
     expect(await fieldValue(wallet, 'Amount (TVO)')).toBe('1.5');
@@ -46,5 +54,6 @@ test('a link given at start, then one from a second start, each open Send filled
     expect(await wallet.engine<unknown[]>('engine.history', {})).toEqual([]);
   } finally {
     await wallet?.close();
+    if (home) rmSync(home, { recursive: true, force: true });
   }
 });
