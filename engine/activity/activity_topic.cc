@@ -9,6 +9,7 @@
 #include "engine/activity/send_standing.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/messages.h"
+#include "engine/support/wall_clock.h"
 
 // GCC 12 pairs the coroutine frame's aligned operator new with its sized
 // delete across inlined frames and warns wrongly; Boost allocates and frees
@@ -18,14 +19,6 @@
 #endif
 
 namespace tavro::engine {
-namespace {
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
 
 // The topic as its overview refresh sees it: the lists come from its own
 // history and the explorer, the rest from the wallet.

@@ -12,6 +12,7 @@
 #include "engine/spend/transaction_stage.h"
 #include "engine/facade/tx_in_flight_guard.h"
 #include "engine/support/messages.h"
+#include "engine/support/wall_clock.h"
 #include "engine/support/with_timeout.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
@@ -39,11 +40,6 @@ bool isOutcomeUnknown(std::exception_ptr failure) {
   } catch (...) {
     return false;
   }
-}
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace

@@ -5,19 +5,11 @@
 #include "engine/spend/transaction_stage.h"
 #include "engine/facade/tx_in_flight_guard.h"
 #include "engine/support/messages.h"
+#include "engine/support/wall_clock.h"
 #include "engine/wallet_engine.h"
 #include "sdk/error.h"
 
 namespace tavro::engine {
-namespace {
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
 std::optional<std::string> WalletEngine::changeAddress() const {
   if (state_.receiveAddress) return state_.receiveAddress;
   if (!state_.accountAddresses.empty()) return state_.accountAddresses.front();
